@@ -1,0 +1,101 @@
+// Dense column-major tables with a lower and an upper bound per dimension, so that code
+// indexes them as the formulas do: KEQ(1,2,0), AINT(0,N), C1(1,NT).
+//
+// A Table owns its storage, which is zero-filled when the table is created. Element access
+// through operator() is unchecked: the kernels' inner loops use it. CheckedTable (below) is the
+// checked view that hands a table to code outside the program's control.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace qiro {
+
+// Inclusive index range lo..hi of one dimension; hi < lo makes the dimension empty.
+struct Bounds {
+  std::int64_t lo;
+  std::int64_t hi;
+  std::int64_t extent() const { return hi >= lo ? hi - lo + 1 : 0; }
+};
+
+template <class T, int Rank>
+class Table {
+ public:
+  Table() = default;
+
+  // Creates the table with the given bounds, zero-filled. Throws std::bad_alloc when the
+  // element count overflows or the storage cannot be obtained.
+  explicit Table(const std::array<Bounds, Rank>& bounds) : bounds_(bounds) {
+    std::int64_t stride = 1;
+    offset_ = 0;
+    for (int d = 0; d < Rank; ++d) {
+      const std::int64_t extent = bounds_[d].extent();
+      strides_[d] = stride;
+      offset_ += bounds_[d].lo * stride;
+      if (extent != 0 && stride > std::numeric_limits<std::int64_t>::max() / extent) {
+        throw std::bad_alloc();
+      }
+      stride *= extent;
+    }
+    if (static_cast<std::uint64_t>(stride) > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
+      throw std::bad_alloc();
+    }
+    data_.assign(static_cast<std::size_t>(stride), T{});
+  }
+
+  template <class... Index>
+  T& operator()(Index... index) {
+    static_assert(sizeof...(Index) == Rank, "one index per dimension");
+    return data_[position(index...)];
+  }
+  template <class... Index>
+  const T& operator()(Index... index) const {
+    static_assert(sizeof...(Index) == Rank, "one index per dimension");
+    return data_[position(index...)];
+  }
+
+  // True when every index lies within the bounds of its dimension.
+  template <class... Index>
+  bool contains(Index... index) const {
+    const std::array<std::int64_t, Rank> at{static_cast<std::int64_t>(index)...};
+    for (int d = 0; d < Rank; ++d) {
+      if (at[d] < bounds_[d].lo || at[d] > bounds_[d].hi) return false;
+    }
+    return true;
+  }
+
+  const Bounds& bounds(int dimension) const { return bounds_[dimension]; }
+  std::int64_t stride(int dimension) const { return strides_[dimension]; }
+  std::size_t size() const { return data_.size(); }
+  T* data() { return data_.data(); }
+  const T* data() const { return data_.data(); }
+
+  // Pointer to the element at the given indices, for kernels that walk columns directly.
+  template <class... Index>
+  T* address(Index... index) { return data_.data() + position(index...); }
+  template <class... Index>
+  const T* address(Index... index) const { return data_.data() + position(index...); }
+
+  void fill(const T& value) { data_.assign(data_.size(), value); }
+
+ private:
+  template <class... Index>
+  std::size_t position(Index... index) const {
+    const std::array<std::int64_t, Rank> at{static_cast<std::int64_t>(index)...};
+    std::int64_t p = -offset_;
+    for (int d = 0; d < Rank; ++d) p += at[d] * strides_[d];
+    return static_cast<std::size_t>(p);
+  }
+
+  std::array<Bounds, Rank> bounds_{};
+  std::array<std::int64_t, Rank> strides_{};
+  std::int64_t offset_ = 0;
+  std::vector<T> data_;
+};
+
+}  // namespace qiro

@@ -1,0 +1,16 @@
+// A channel that takes whole records: the report file or the console. How a record is framed
+// on its channel (line ends, carriage control) is the channel's business.
+#pragma once
+
+#include <string_view>
+
+namespace qiro {
+
+class RecordSink {
+ public:
+  virtual ~RecordSink() = default;
+  // Takes the characters of one record, without any line end.
+  virtual void write_record(std::string_view record) = 0;
+};
+
+}  // namespace qiro
