@@ -1,0 +1,37 @@
+// The record writer: turns one write statement (a format or none, and a list of items) into
+// the characters of one record. Every record of the report and of the console goes through it.
+//
+// Formats accept exactly: nX, 'text', nH, r( ... ), A, Aw, Iw, Ew.d, Gw.d.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "report/record_sink.hpp"
+
+namespace qiro {
+
+// One item of a write statement: an integer, a real or a text.
+using FieldItem = std::variant<std::int32_t, double, std::string_view>;
+
+// The characters of a formatted record. Throws std::invalid_argument for a format feature the
+// writer does not have, or an item whose kind does not fit its field.
+std::string render_formatted(std::string_view format, std::span<const FieldItem> items);
+
+// The characters of a list-directed record: one blank, then the texts unchanged.
+std::string render_list(std::span<const std::string_view> items);
+
+// Single fields, as the formats render them (right-justified in w, asterisks when too wide).
+std::string render_integer_field(std::int32_t value, int w);          // Iw
+std::string render_exponent_field(double value, int w, int d);        // Ew.d
+std::string render_general_field(double value, int w, int d);         // Gw.d
+
+void write_formatted(RecordSink& sink, std::string_view format,
+                     std::initializer_list<FieldItem> items = {});
+void write_list(RecordSink& sink, std::initializer_list<std::string_view> items = {});
+
+}  // namespace qiro
