@@ -1,7 +1,8 @@
 // Dense column-major tables with a lower and an upper bound per dimension, so that code
 // indexes them as the formulas do: KEQ(1,2,0), AINT(0,N), C1(1,NT).
 //
-// A Table owns its storage, which is zero-filled when the table is created. Element access
+// A Table owns its storage, which is zero when the table is created (taken zeroed from the
+// system, so a large table costs no time until it is written). Element access
 // through operator() is unchecked: the kernels' inner loops use it. CheckedTable (below) is the
 // checked view that hands a table to code outside the program's control.
 #pragma once
@@ -9,10 +10,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
-#include <string>
-#include <vector>
+#include <algorithm>
+#include <type_traits>
 
 namespace qiro {
 
@@ -25,6 +29,8 @@ struct Bounds {
 
 template <class T, int Rank>
 class Table {
+  static_assert(std::is_trivially_copyable_v<T>, "tables hold plain numbers");
+
  public:
   Table() = default;
 
@@ -45,8 +51,20 @@ class Table {
     if (static_cast<std::uint64_t>(stride) > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
       throw std::bad_alloc();
     }
-    data_.assign(static_cast<std::size_t>(stride), T{});
+    size_ = static_cast<std::size_t>(stride);
+    data_.reset(static_cast<T*>(std::calloc(size_ == 0 ? 1 : size_, sizeof(T))));
+    if (!data_) throw std::bad_alloc();
   }
+
+  Table(const Table& other) : Table(other.bounds_) {
+    std::memcpy(data_.get(), other.data_.get(), size_ * sizeof(T));
+  }
+  Table& operator=(const Table& other) {
+    if (this != &other) *this = Table(other);
+    return *this;
+  }
+  Table(Table&&) noexcept = default;
+  Table& operator=(Table&&) noexcept = default;
 
   template <class... Index>
   T& operator()(Index... index) {
@@ -71,17 +89,17 @@ class Table {
 
   const Bounds& bounds(int dimension) const { return bounds_[dimension]; }
   std::int64_t stride(int dimension) const { return strides_[dimension]; }
-  std::size_t size() const { return data_.size(); }
-  T* data() { return data_.data(); }
-  const T* data() const { return data_.data(); }
+  std::size_t size() const { return size_; }
+  T* data() { return data_.get(); }
+  const T* data() const { return data_.get(); }
 
   // Pointer to the element at the given indices, for kernels that walk columns directly.
   template <class... Index>
-  T* address(Index... index) { return data_.data() + position(index...); }
+  T* address(Index... index) { return data_.get() + position(index...); }
   template <class... Index>
-  const T* address(Index... index) const { return data_.data() + position(index...); }
+  const T* address(Index... index) const { return data_.get() + position(index...); }
 
-  void fill(const T& value) { data_.assign(data_.size(), value); }
+  void fill(const T& value) { std::fill(data_.get(), data_.get() + size_, value); }
 
  private:
   template <class... Index>
@@ -95,7 +113,11 @@ class Table {
   std::array<Bounds, Rank> bounds_{};
   std::array<std::int64_t, Rank> strides_{};
   std::int64_t offset_ = 0;
-  std::vector<T> data_;
+  struct Release {
+    void operator()(T* p) const { std::free(p); }
+  };
+  std::size_t size_ = 0;
+  std::unique_ptr<T[], Release> data_;
 };
 
 }  // namespace qiro
