@@ -1,0 +1,151 @@
+// Assembly of the global system: the polynomial table, the collocation rows and the
+// boundary-condition rows of C1.
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "solver/core_tables.hpp"
+#include "solver/run_end.hpp"
+
+namespace qiro {
+
+namespace {
+
+// Makes sure APOW holds AINT^0 .. AINT^power. AINT^0 is the identity; every further power is
+// the one before it times AINT, on the right.
+const Matrix& power_of_AINT(const SystemShape& shape, CoreTables& tables, std::int32_t power) {
+  const std::int32_t N = shape.N;
+  if (tables.APOW.empty()) {
+    Matrix identity({Bounds{0, N}, Bounds{0, N}});
+    for (std::int32_t l = 0; l <= N; ++l) identity(l, l) = 1.0;
+    tables.APOW.push_back(std::move(identity));
+  }
+  while (static_cast<std::int32_t>(tables.APOW.size()) <= power) {
+    Matrix next = tables.APOW.back();
+    RMULT(N, next, tables.AINT, tables.WRK);
+    tables.APOW.push_back(std::move(next));
+  }
+  return tables.APOW[power];
+}
+
+// Adds a times row l of AINT^(m-k) and of XPOW to collocation rows EQROW(i)+l, for every node.
+void add_collocation_term(const SystemShape& shape, CoreTables& tables, std::int32_t i,
+                          std::int32_t j, std::int32_t k, const Matrix& APOW) {
+  const std::int32_t N = shape.N;
+  const std::int32_t m = shape.order(j);
+  const std::int64_t row0 = shape.EQROW(i);
+  const std::int64_t NDCOL = shape.NDCOL(j);
+  const std::int64_t IVCOL = shape.IVCOL[j];
+  // Each entry of C1 receives one addition here, so the nodes may be walked column by column.
+  for (std::int32_t p = 0; p <= N; ++p) {
+    double* column = tables.C1.address(row0, NDCOL + p);
+    const double* power = APOW.address(0, p);
+    for (std::int32_t l = 0; l <= N; ++l) column[l] = column[l] + tables.PEQ(i, j, k, l) * power[l];
+  }
+  for (std::int32_t q = k; q <= m - 1; ++q) {
+    for (std::int32_t l = 0; l <= N; ++l) {
+      tables.C1(row0 + l, IVCOL + q) =
+          tables.C1(row0 + l, IVCOL + q) + tables.PEQ(i, j, k, l) * tables.XPOW(l, q - k);
+    }
+  }
+}
+
+std::string condition_prefix(std::int32_t c, std::int32_t j) {
+  return "condition " + std::to_string(c) + ", unknown " + std::to_string(j) + ": ";
+}
+
+// The integer part of a condition code, truncated toward zero; rejects a code that has none.
+std::int32_t integer_part(double code, std::int32_t c, std::int32_t j) {
+  if (!(std::fabs(code) < 2147483648.0)) {
+    throw RunRejected(condition_prefix(c, j) + "bcode is not a condition code");
+  }
+  return static_cast<std::int32_t>(code);
+}
+
+// The node of a term: N for integer part 1 or BNODE = -1, otherwise BNODE itself.
+std::int32_t condition_node(const SystemShape& shape, const CoreTables& tables, std::int32_t P,
+                            std::int32_t c, std::int32_t j) {
+  const std::int32_t s = tables.BNODE(c, j);
+  if (P == 1 || s == -1) return shape.N;
+  if (s > shape.N) throw RunRejected(condition_prefix(c, j) + "bnode is above n");
+  return s;
+}
+
+// Adds w times derivative d of unknown j at node s to row c of C1.
+void add_condition_term(const SystemShape& shape, CoreTables& tables, std::int32_t c,
+                        std::int32_t j, std::int32_t d, std::int32_t s, double w) {
+  const std::int32_t N = shape.N;
+  const std::int32_t m = shape.order(j);
+  const std::int64_t IVCOL = shape.IVCOL[j];
+  if (s == 0) {
+    tables.C1(c, IVCOL + d) = tables.C1(c, IVCOL + d) + w;
+    return;
+  }
+  if (s < 0) return;
+  for (std::int32_t p = 0; p <= N; ++p) tables.VEC(p) = tables.AINT(s, p);
+  for (std::int32_t t = 0; t < m - d - 1; ++t) TVMULT(N, tables.VEC, tables.AINT, tables.WRK);
+  const std::int64_t NDCOL = shape.NDCOL(j);
+  for (std::int32_t p = 0; p <= N; ++p) {
+    tables.C1(c, NDCOL + p) = tables.C1(c, NDCOL + p) + tables.VEC(p) * w;
+  }
+  for (std::int32_t q = d; q <= m - 1; ++q) {
+    tables.C1(c, IVCOL + q) = tables.C1(c, IVCOL + q) + tables.XPOW(s, q - d) * w;
+  }
+}
+
+// Decodes the code BCODE(c,j) digit by digit and adds the term of every order it names.
+void add_condition_code(const SystemShape& shape, CoreTables& tables, std::int32_t c,
+                        std::int32_t j) {
+  const double code = tables.BCODE(c, j);
+  const std::int32_t P = integer_part(code, c, j);
+  if (P <= -2) return;
+  const std::int32_t m = shape.order(j);
+  double rest = code - P;
+  std::int32_t d = 0;
+  for (int digit = 0; digit < 5; ++digit) {
+    rest = (rest - d) * 10.0;
+    d = static_cast<std::int32_t>(rest);
+    if (d >= 8) return;
+    if (d < 0) throw RunRejected(condition_prefix(c, j) + "bcode names a negative order");
+    if (d >= m) {
+      throw RunRejected(condition_prefix(c, j) + "bcode names order " + std::to_string(d) +
+                        ", mord is " + std::to_string(m));
+    }
+    const std::int32_t s = condition_node(shape, tables, P, c, j);
+    add_condition_term(shape, tables, c, j, d, s, tables.BCOEF(c, j, d));
+  }
+}
+
+}  // namespace
+
+void build_XPOW(const SystemShape& shape, CoreTables& tables) {
+  const std::int32_t N = shape.N;
+  for (std::int32_t l = 0; l <= N; ++l) tables.XPOW(l, 0) = 1.0;
+  for (std::int32_t k = 1; k <= shape.MM - 1; ++k) {
+    for (std::int32_t l = 1; l <= N; ++l) {
+      for (std::int32_t p = 0; p <= N; ++p) {
+        tables.XPOW(l, k) = tables.XPOW(l, k) + tables.XPOW(p, k - 1) * tables.AINT(l, p);
+      }
+    }
+  }
+}
+
+void assemble_collocation_rows(const SystemShape& shape, CoreTables& tables) {
+  for (std::int32_t i = 1; i <= shape.R; ++i) {
+    for (std::int32_t j = 1; j <= shape.R; ++j) {
+      const std::int32_t m = shape.order(j);
+      for (std::int32_t k = m; k >= 0; --k) {
+        if (tables.KEQ(i, j, k) != 1) continue;
+        add_collocation_term(shape, tables, i, j, k, power_of_AINT(shape, tables, m - k));
+      }
+    }
+  }
+}
+
+void assemble_condition_rows(const SystemShape& shape, CoreTables& tables) {
+  for (std::int32_t c = 1; c <= shape.T; ++c) {
+    for (std::int32_t j = 1; j <= shape.R; ++j) add_condition_code(shape, tables, c, j);
+  }
+}
+
+}  // namespace qiro

@@ -1,0 +1,181 @@
+#include "solver/torvex.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <new>
+
+#include "problem/probdef.hpp"
+#include "report/record_writer.hpp"
+#include "report/report_layout.hpp"
+#include "solver/core_tables.hpp"
+#include "solver/run_end.hpp"
+
+namespace qiro {
+
+namespace {
+
+// The pivot threshold: 1.0E-12 as a single-precision constant, widened.
+const double EPS = static_cast<double>(1.0E-12f);
+
+constexpr std::int32_t kConditionExtent = 100;
+
+// A dense system that does not fit in the machine's memory cannot be solved; refusing it up
+// front keeps the run from being killed part-way.
+void require_memory(std::int64_t NT) {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long page_size = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page_size <= 0) return;
+  const double physical = static_cast<double>(pages) * static_cast<double>(page_size);
+  if (static_cast<double>(NT) * static_cast<double>(NT) * sizeof(double) > physical) {
+    throw std::bad_alloc();
+  }
+}
+
+void preset_problem_tables(const SystemShape& shape, CoreTables& tables) {
+  for (std::int32_t c = 1; c <= shape.T; ++c) {
+    tables.BVAL(c) = 0.0;
+    for (std::int32_t q = 1; q <= kConditionExtent; ++q) tables.BNODE(c, q) = 0;
+    for (std::int32_t j = 1; j <= shape.R; ++j) tables.BCODE(c, j) = -3.0;
+  }
+}
+
+// Hands the problem tables to PROBDEF through views that check every index.
+void pose_problem(const double& A, const double& B, const SystemShape& shape,
+                  const Table<std::int32_t, 1>& MAUX, CoreTables& tables) {
+  CheckedTable<std::int32_t, 3> KEQ(tables.KEQ, "KEQ");
+  CheckedTable<double, 4> PEQ(tables.PEQ, "PEQ");
+  CheckedTable<double, 2> FEQ(tables.FEQ, "FEQ");
+  CheckedTable<double, 2> BCODE(tables.BCODE, "BCODE");
+  CheckedTable<double, 3> BCOEF(tables.BCOEF, "BCOEF");
+  CheckedTable<std::int32_t, 2> BNODE(tables.BNODE, "BNODE");
+  CheckedTable<double, 1> BVAL(tables.BVAL, "BVAL");
+  const IntVector aux(const_cast<Table<std::int32_t, 1>&>(MAUX), "MAUX");
+  try {
+    PROBDEF(A, B, shape.R, shape.MM, shape.N, shape.T, aux, KEQ, PEQ, FEQ, BCODE, BCOEF,
+            BNODE, BVAL);
+  } catch (const TableIndexError& error) {
+    throw RunRejected(error.what());
+  }
+}
+
+void assign_right_hand_side(const SystemShape& shape, CoreTables& tables) {
+  for (std::int32_t c = 1; c <= shape.T; ++c) tables.RHS(c, 1) = tables.BVAL(c);
+  for (std::int32_t i = 1; i <= shape.R; ++i) {
+    for (std::int32_t l = 0; l <= shape.N; ++l) {
+      tables.RHS(shape.EQROW(i) + l, 1) = tables.FEQ(i, l);
+    }
+  }
+}
+
+// Solves the system; a singular one is reported to the report and the console and ends the run.
+void solve(const SystemShape& shape, CoreTables& tables, RunChannels& channels) {
+  const std::int32_t NRHS = 1;
+  std::int32_t KWJ = 0;
+  LINSOL(shape.NT, NRHS, tables.C1, tables.RHS, EPS, KWJ);
+  if (KWJ == 1) {
+    write_list(channels.report, {kSingularMessage});
+    write_list(channels.console, {kSingularMessage});
+    throw RunStopped{2};
+  }
+}
+
+// Rebuilds every derivative of every unknown at every node into YSOL: each lower derivative is
+// the integral from A of the next higher one plus its value at A.
+void recover_derivatives(const SystemShape& shape, CoreTables& tables) {
+  const std::int32_t N = shape.N;
+  for (std::int32_t j = 1; j <= shape.R; ++j) {
+    const std::int32_t m = shape.order(j);
+    for (std::int32_t l = 0; l <= N; ++l) {
+      tables.VEC(l) = tables.RHS(shape.NDCOL(j) + l, 1);
+      tables.YSOL(j, m, l) = tables.VEC(l);
+    }
+    for (std::int32_t k = m - 1; k >= 0; --k) {
+      VMULT(N, tables.AINT, tables.VEC, tables.WRK);
+      for (std::int32_t p = 0; p <= N; ++p) {
+        tables.VEC(p) = tables.RHS(shape.IVCOL[j] + k, 1) + tables.VEC(p);
+        tables.YSOL(j, k, p) = tables.VEC(p);
+      }
+    }
+  }
+}
+
+void write_results(const double& A, const double& B, const SystemShape& shape,
+                   const std::int32_t& MPT, const CoreTables& tables, RunChannels& channels) {
+  write_solved_record(channels.report);
+  if (MPT >= 0) {
+    write_result_banner(channels.report);
+    for (std::int32_t j = 1; j <= shape.R; ++j) {
+      const std::int32_t LEVEL = std::min(shape.order(j), MPT);
+      if (LEVEL >= 0) {
+        PRTSOL(channels.report, tables.YSOL, j, shape.N, LEVEL, A, B, shape.MM, shape.R);
+      }
+    }
+  }
+  write_closing_line(channels.report);
+}
+
+}  // namespace
+
+SystemShape make_shape(std::int32_t R, std::int32_t MM, std::int32_t N, std::int32_t T,
+                       std::int32_t NT, const Table<std::int32_t, 1>& MORD) {
+  SystemShape shape{R, MM, N, T, NT, &MORD, std::vector<std::int64_t>(R + 1)};
+  std::int64_t column = 1;
+  for (std::int32_t j = 1; j <= R; ++j) {
+    shape.IVCOL[j] = column;
+    column += MORD(j);
+  }
+  return shape;
+}
+
+CoreTables create_tables(const SystemShape& shape) {
+  const std::int32_t R = shape.R, MM = shape.MM, N = shape.N, T = shape.T, NT = shape.NT;
+  try {
+    require_memory(NT);
+    return CoreTables{
+        Table<std::int32_t, 3>({Bounds{1, R}, Bounds{1, R}, Bounds{0, MM}}),
+        Table<double, 4>({Bounds{1, R}, Bounds{1, R}, Bounds{0, MM}, Bounds{0, N}}),
+        Table<double, 2>({Bounds{1, R}, Bounds{0, N}}),
+        Table<double, 2>({Bounds{1, T}, Bounds{1, R}}),
+        Table<double, 3>({Bounds{1, kConditionExtent}, Bounds{1, kConditionExtent},
+                          Bounds{0, MM}}),
+        Table<double, 1>({Bounds{1, T}}),
+        Table<std::int32_t, 2>({Bounds{1, T}, Bounds{1, kConditionExtent}}),
+        Matrix({Bounds{1, NT}, Bounds{1, NT}}),
+        Matrix({Bounds{1, NT}, Bounds{1, 1}}),
+        Matrix({Bounds{0, N}, Bounds{0, N}}),
+        Matrix({Bounds{0, N}, Bounds{0, MM}}),
+        {},
+        Table<double, 3>({Bounds{1, R}, Bounds{0, MM}, Bounds{0, N}}),
+        NodeVector({Bounds{0, N}}),
+        NodeVector({Bounds{0, N}}),
+    };
+  } catch (const std::bad_alloc&) {
+    throw RunTimeError(6773, Operation::Allocate, "", "no storage for the tables of the solve");
+  }
+}
+
+void TORVEX(const double& A, const double& B, const std::int32_t& R, const std::int32_t& MM,
+            const std::int32_t& N, const std::int32_t& T, const Table<std::int32_t, 1>& MORD,
+            const Table<std::int32_t, 1>& MAUX, const std::int32_t& MPT,
+            const std::int32_t& MDL, const std::int32_t& NT, RunChannels& channels) {
+  const SystemShape shape = make_shape(R, MM, N, T, NT, MORD);
+  CoreTables tables = create_tables(shape);
+  preset_problem_tables(shape, tables);
+  const double H = (B - A) / N;
+  INTMAT(N, H, MDL, tables.AINT);
+  build_XPOW(shape, tables);
+  pose_problem(A, B, shape, MAUX, tables);
+  try {
+    assemble_collocation_rows(shape, tables);
+  } catch (const std::bad_alloc&) {
+    throw RunTimeError(6773, Operation::Allocate, "", "no storage for the powers of AINT");
+  }
+  assign_right_hand_side(shape, tables);
+  assemble_condition_rows(shape, tables);
+  solve(shape, tables, channels);
+  recover_derivatives(shape, tables);
+  write_results(A, B, shape, MPT, tables, channels);
+}
+
+}  // namespace qiro

@@ -1,0 +1,119 @@
+#include "support/run_qiro.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace qiro::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+std::optional<std::string> read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+fs::path make_directory() {
+  std::string pattern = (fs::temp_directory_path() / "qiro-run-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
+
+[[noreturn]] void exec_program(const RunSetup& setup, const fs::path& directory,
+                               const fs::path& streams) {
+  if (::chdir(directory.c_str()) != 0) ::_exit(127);
+  const int in = ::open((streams / "stdin").c_str(), O_RDONLY);
+  const int out = ::open((streams / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err = ::open((streams / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (in < 0 || out < 0 || err < 0) ::_exit(127);
+  ::dup2(in, 0);
+  ::dup2(out, 1);
+  ::dup2(err, 2);
+  for (const std::string& entry : setup.environment) ::putenv(const_cast<char*>(entry.c_str()));
+  if (setup.user_id && ::setuid(*setup.user_id) != 0) ::_exit(127);
+  std::vector<std::string> words = setup.prefix;
+  words.push_back(build_path(setup.program));
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  ::execvp(argv[0], argv.data());
+  ::_exit(127);
+}
+
+}  // namespace
+
+std::string build_path(const std::string& program) {
+  return (fs::path(QIRO_BUILD_DIR) / program).string();
+}
+
+std::string source_file(const std::string& path) {
+  const auto text = read_file(fs::path(QIRO_SOURCE_DIR) / path);
+  if (!text) throw std::runtime_error("missing source file " + path);
+  return *text;
+}
+
+std::vector<std::string> records(const std::string& report) {
+  std::vector<std::string> result;
+  std::size_t start = 0;
+  while (start < report.size()) {
+    const std::size_t end = report.find("\r\n", start);
+    if (end == std::string::npos) {
+      result.push_back(report.substr(start));
+      break;
+    }
+    result.push_back(report.substr(start, end - start));
+    start = end + 2;
+  }
+  return result;
+}
+
+RunResult run_qiro(const RunSetup& setup) {
+  const fs::path directory = make_directory();
+  const fs::path streams = make_directory();
+  if (setup.input) write_file(directory / "QIRO-INPUT.DAT", *setup.input);
+  if (setup.old_report) write_file(directory / "QIRO-OUTPUT.DAT", *setup.old_report);
+  write_file(streams / "stdin", setup.console_input);
+  if (setup.user_id) {
+    ::chmod(directory.c_str(), 0777);
+    ::chmod(streams.c_str(), 0777);
+    for (const char* name : {"stdout", "stderr", "stdin"}) {
+      ::chmod((streams / name).c_str(), 0666);
+    }
+  }
+  if (setup.prepare) setup.prepare(directory.string());
+
+  const pid_t child = ::fork();
+  if (child == 0) exec_program(setup, directory, streams);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+
+  RunResult result;
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.console_output = read_file(streams / "stdout").value_or("");
+  result.error_output = read_file(streams / "stderr").value_or("");
+  result.report = read_file(directory / "QIRO-OUTPUT.DAT");
+  std::error_code ignored;
+  fs::permissions(directory, fs::perms::all, ignored);
+  fs::remove_all(directory, ignored);
+  fs::remove_all(streams, ignored);
+  return result;
+}
+
+}  // namespace qiro::testing

@@ -1,0 +1,44 @@
+// Runs a qiro program end to end in a fresh temporary directory and collects everything it
+// wrote: standard output, standard error, the report file and the exit code.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qiro::testing {
+
+struct RunSetup {
+  std::optional<std::string> input;        // QIRO-INPUT.DAT; none: the file is absent
+  std::optional<std::string> old_report;   // an existing QIRO-OUTPUT.DAT before the run
+  std::string console_input;               // standard input
+  std::string program = "qiro";            // executable in the build directory
+  std::vector<std::string> environment;    // extra NAME=value entries
+  // Runs in the directory before the program starts (to make files read-only, links, ...).
+  std::function<void(const std::string& directory)> prepare;
+  // Runs the program under this user id when set (the tests run as root, which ignores
+  // permission bits).
+  std::optional<unsigned> user_id;
+  std::vector<std::string> prefix;         // a command that wraps the program (prlimit ...)
+};
+
+struct RunResult {
+  int exit_code = -1;
+  std::string console_output;
+  std::string error_output;
+  std::optional<std::string> report;       // none: no report file after the run
+};
+
+RunResult run_qiro(const RunSetup& setup);
+
+// The path of an executable of the build.
+std::string build_path(const std::string& program);
+
+// The contents of a file of the source tree, by its path from the top.
+std::string source_file(const std::string& path);
+
+// Splits a report into its records, each without its CR LF.
+std::vector<std::string> records(const std::string& report);
+
+}  // namespace qiro::testing
