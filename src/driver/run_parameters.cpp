@@ -22,8 +22,9 @@ Table<std::int32_t, 1> create_per_equation_array(std::int32_t R) {
 }
 
 void read_array(InputReader& reader, std::int32_t R, Table<std::int32_t, 1>& array) {
-  reader.read_list(static_cast<std::size_t>(R < 0 ? 0 : R),
-                   [&array](std::size_t item) { return &array(static_cast<std::int64_t>(item) + 1); });
+  std::vector<InputReader::ListItem> items;
+  for (std::int32_t j = 1; j <= R; ++j) items.emplace_back(&array(j));
+  reader.read_list(items);
 }
 
 void reject(const std::string& text) { throw RunRejected(" " + text); }

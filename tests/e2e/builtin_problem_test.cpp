@@ -1,0 +1,155 @@
+// The built-in problem end to end: the complete report of the sample input, and the printed
+// values against the exact solution
+//   y1 = x^4 + 3x^3 + x^2 + 4x,  y2 = 12x^2 + 18x + 2  on [0, 1].
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/result_tables.hpp"
+#include "support/run_qiro.hpp"
+
+namespace qiro::testing {
+namespace {
+
+// y_j^(k)(x) of the exact solution.
+double exact(int j, int k, double x) {
+  if (j == 1) {
+    const double y1[] = {x * x * x * x + 3 * x * x * x + x * x + 4 * x,
+                         4 * x * x * x + 9 * x * x + 2 * x + 4, 12 * x * x + 18 * x + 2};
+    return y1[k];
+  }
+  const double y2[] = {12 * x * x + 18 * x + 2, 24 * x + 18, 24};
+  return y2[k];
+}
+
+// E12.5 of a value that has at most five significant digits, so that no rounding is involved.
+std::string e12_5(double value) {
+  if (value == 0) return "  .00000E+00";
+  char digits[32];
+  std::snprintf(digits, sizeof digits, "%.4e", std::fabs(value));  // d.dddde+XX
+  const int exponent = std::atoi(digits + 7) + 1;
+  char field[32];
+  std::snprintf(field, sizeof field, "%12s",
+                (std::string(value < 0 ? "-" : "") + "." + digits[0] + std::string(digits + 2, 4) +
+                 (exponent < 0 ? "E-" : "E+") + (std::abs(exponent) < 10 ? "0" : "") +
+                 std::to_string(std::abs(exponent)))
+                    .c_str());
+  return field;
+}
+
+std::string data_row(int node, int j) {
+  char number[8];
+  std::snprintf(number, sizeof number, "%3d", node);
+  const double x = node / 10.0;
+  std::string row = std::string(" ") + number + " " + e12_5(x);
+  for (int k = 0; k <= 2; ++k) row += " " + e12_5(exact(j, k, x));
+  return row;
+}
+
+std::vector<std::string> expected_sample_report() {
+  std::vector<std::string> report = {
+      "  ************************************************",
+      "  **  THE BEGINNING OF SUBROUTINE QIRO-ZOL2022  **",
+      "  **     FOR SOLVING BOUNDARY VALUE PROBLEM     **",
+      "  **          NOW DATE __      __.____,______   **",
+      "  ************************************************",
+      " THE EQUATION IS ON THE INTERVAL [A,B]:  A=.000        B=1.00    ",
+      " THE NUMBER OF THE EQUATIONS       :   R=  2",
+      "  THE LARGEST ORDER OF DERIVATES",
+      "                  IN THE EQUATIONS :  MM=  2",
+      " THE NUMBER OF THE BOUNDARY CONDITIONS:T=  4",
+      " THE NUMBER OF INTERPOLATING POINT :   N= 10",
+      " THE TYPE OF INTERPOLATING FUNCTION: MDL=  2",
+      " PRINTOUT FOR Y(X),...,Y[MPART](X) : MPT=  2",
+      " ",
+      "       *************************************",
+      "       **   OUTPUT OF EQUATION SOLUTIONS  **",
+      "       *************************************",
+  };
+  for (int j = 1; j <= 2; ++j) {
+    const std::string J = std::to_string(j);
+    report.push_back(" NODE         X         Y  " + J + "(X)         Y  " + J +
+                     "'(X)        Y  " + J + "''(X) ");
+    for (int node = 0; node <= 10; ++node) {
+      if (node % 5 == 0) report.push_back("");
+      report.push_back(data_row(node, j));
+    }
+    report.push_back(" " + std::string(78, '-'));
+  }
+  report.push_back("   ****** THE END OF SUBROUTINE TORVEX ******");
+  return report;
+}
+
+TEST(BuiltinProblem, SampleReportLineByLine) {
+  RunSetup setup;
+  setup.input = source_file("sample/QIRO-INPUT.DAT");
+  const RunResult result = run_qiro(setup);
+  ASSERT_EQ(result.exit_code, 0);
+  ASSERT_TRUE(result.report.has_value());
+  ASSERT_EQ(result.report->substr(result.report->size() - 2), "\r\n");
+  const std::vector<std::string> expected = expected_sample_report();
+  const std::vector<std::string> actual = records(*result.report);
+  ASSERT_EQ(actual.size(), expected.size());
+  for (std::size_t r = 0; r < expected.size(); ++r) EXPECT_EQ(actual[r], expected[r]) << r;
+  EXPECT_EQ(data_row(3, 1), "    3   .30000E+00   .13791E+01   .55180E+01   .84800E+01");
+}
+
+std::string input_for(int N, int MDL, int MPT = 2) {
+  return "R T MPT MDL N A B\n2 4 " + std::to_string(MPT) + " " + std::to_string(MDL) + " " +
+         std::to_string(N) + " 0.0 1.0\norders\n2 2\naux\n0 0\n";
+}
+
+PrintedValues solve_builtin(int N, int MDL) {
+  RunSetup setup;
+  setup.input = input_for(N, MDL);
+  const RunResult result = run_qiro(setup);
+  EXPECT_EQ(result.exit_code, 0) << result.error_output;
+  return printed_values(result.report.value_or(""));
+}
+
+// Half a unit of the fifth significant digit of value, as E12.5 prints it.
+double half_unit(double value) {
+  if (value == 0) return 0;
+  return 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(value))) + 1 - 5);
+}
+
+void expect_exact_to_printed_digits(int N, const PrintedValues& values) {
+  ASSERT_EQ(values.size(), static_cast<std::size_t>(2 * 3 * (N + 1)));
+  for (const auto& [key, printed] : values) {
+    const auto [j, k, l] = key;
+    const double x = (1.0 * l) / N;
+    const double wanted = exact(j, k, x);
+    EXPECT_LE(std::fabs(printed - wanted), half_unit(wanted) * (1 + 1e-9))
+        << "N=" << N << " y" << j << "^(" << k << ") at node " << l;
+  }
+}
+
+TEST(BuiltinProblem, CubicRuleGivesTheExactSolutionForEveryN) {
+  for (int N = 4; N <= 100; ++N) expect_exact_to_printed_digits(N, solve_builtin(N, 2));
+}
+
+TEST(BuiltinProblem, CubicRuleAtAThousandNodes) {
+  expect_exact_to_printed_digits(1000, solve_builtin(1000, 2));
+}
+
+double largest_error(int N, int MDL) {
+  double error = 0;
+  for (const auto& [key, printed] : solve_builtin(N, MDL)) {
+    const auto [j, k, l] = key;
+    error = std::max(error, std::fabs(printed - exact(j, k, (1.0 * l) / N)));
+  }
+  return error;
+}
+
+TEST(BuiltinProblem, TrapezoidalErrorFallsAsHSquared) {
+  for (int N : {10, 20, 40}) {
+    const double ratio = largest_error(N, 1) / largest_error(2 * N, 1);
+    EXPECT_NEAR(ratio, 4.0, 0.4) << N;
+  }
+}
+
+}  // namespace
+}  // namespace qiro::testing

@@ -1,0 +1,62 @@
+// Problems beyond the built-in one, each built into its own program from tests/problems.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "support/result_tables.hpp"
+#include "support/run_qiro.hpp"
+
+namespace qiro::testing {
+namespace {
+
+// Mixed orders 0, 1 and 3: y1 = x^3, y2 = x^2 + 1, y3 = x^4 on [0, 1].
+double mixed_exact(int j, int k, double x) {
+  switch (j) {
+    case 1:
+      return x * x * x;
+    case 2:
+      return k == 0 ? x * x + 1 : 2 * x;
+    default: {
+      const double y3[] = {x * x * x * x, 4 * x * x * x, 12 * x * x, 24 * x};
+      return y3[k];
+    }
+  }
+}
+
+TEST(TestProblems, MixedOrdersMatchTheirExactSolution) {
+  for (int N : {4, 10, 30}) {
+    SCOPED_TRACE(N);
+    RunSetup setup;
+    setup.program = "qiro-test-mixed_orders";
+    setup.input = "R T MPT MDL N A B\n3 4 3 2 " + std::to_string(N) +
+                  " 0 1\norders\n0 1 3\naux\n0 0 0\n";
+    const RunResult result = run_qiro(setup);
+    ASSERT_EQ(result.exit_code, 0) << result.error_output;
+    const PrintedValues values = printed_values(*result.report);
+    EXPECT_EQ(values.size(), static_cast<std::size_t>((1 + 2 + 4) * (N + 1)));
+    for (const auto& [key, printed] : values) {
+      const auto [j, k, l] = key;
+      EXPECT_NEAR(printed, mixed_exact(j, k, (1.0 * l) / N), 1e-9 + 5e-6 * std::fabs(printed))
+          << "y" << j << "^(" << k << ") at node " << l;
+    }
+  }
+}
+
+TEST(TestProblems, SingularSystemStopsWithItsMessage) {
+  RunSetup setup;
+  setup.program = "qiro-test-singular";
+  setup.input = "R T MPT MDL N A B\n1 2 2 2 10 0 1\norders\n2\naux\n0\n";
+  const RunResult result = run_qiro(setup);
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(result.console_output,
+            "ERROR--BECAUSE KWJ=1,MATRIX C1 IS SINGULAR\r\nStop - Program terminated.\r\n\r\n");
+  const std::vector<std::string> report = records(result.report.value_or(""));
+  ASSERT_EQ(report.size(), 14u);
+  EXPECT_EQ(report[12], " PRINTOUT FOR Y(X),...,Y[MPART](X) : MPT=  2");
+  EXPECT_EQ(report[13], " ERROR--BECAUSE KWJ=1,MATRIX C1 IS SINGULAR");
+}
+
+}  // namespace
+}  // namespace qiro::testing

@@ -1,0 +1,79 @@
+#include "support/result_tables.hpp"
+
+#include <cctype>
+#include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "support/run_qiro.hpp"
+
+namespace qiro::testing {
+
+namespace {
+
+// The derivative order of a column label such as "(X)", "''(X)" or "(4TH)".
+int label_order(const std::string& label) {
+  if (label[0] != '(') return static_cast<int>(label.find('('));
+  return label == "(X)" ? 0 : std::atoi(label.c_str() + 1);
+}
+
+// A data row starts with a blank and the node number in I3.
+bool is_data_row(const std::string& record) {
+  if (record.size() < 30 || record[0] != ' ' || !std::isdigit(record[3])) return false;
+  for (int i = 1; i < 3; ++i) {
+    if (record[i] != ' ' && !std::isdigit(record[i])) return false;
+  }
+  return true;
+}
+
+struct Column {
+  int unknown;
+  int order;
+};
+
+// Columns of a heading row: groups of "Y", the unknown's number and its label.
+std::vector<Column> heading_columns(const std::string& record) {
+  std::vector<Column> columns;
+  std::istringstream words(record.substr(15));
+  std::string y, label;
+  int unknown = 0;
+  while (words >> y >> unknown >> label) columns.push_back({unknown, label_order(label)});
+  return columns;
+}
+
+}  // namespace
+
+double field_value(const std::string& field) {
+  std::string text = field;
+  const std::size_t sign = text.find_last_of("+-");
+  if (sign != std::string::npos && sign > 0 && text.find('E') == std::string::npos) {
+    text.insert(sign, "E");
+  }
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end == text.c_str()) throw std::runtime_error("not a number: " + field);
+  return value;
+}
+
+PrintedValues printed_values(const std::string& report) {
+  PrintedValues values;
+  std::vector<Column> columns;
+  for (const std::string& record : records(report)) {
+    if (record.rfind(" NODE", 0) == 0) {
+      columns = heading_columns(record);
+      continue;
+    }
+    if (columns.empty() || !is_data_row(record)) continue;
+    const int node = std::atoi(record.substr(1, 3).c_str());
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      const std::size_t start = 18 + 13 * c;
+      if (start + 12 > record.size()) break;
+      values[{columns[c].unknown, columns[c].order, node}] =
+          field_value(record.substr(start, 12));
+    }
+  }
+  return values;
+}
+
+}  // namespace qiro::testing
