@@ -1,0 +1,163 @@
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kernels/kernels.hpp"
+#include "support/reference_linsol.hpp"
+
+namespace qiro {
+namespace {
+
+// The threshold the core routine passes: 1.0E-12 in single precision, widened.
+const double kEps = static_cast<double>(1.0e-12f);
+
+Matrix square(std::int32_t nt) { return Matrix({Bounds{1, nt}, Bounds{1, nt}}); }
+Matrix columns(std::int32_t nt, std::int32_t nrhs) {
+  return Matrix({Bounds{1, nt}, Bounds{1, nrhs}});
+}
+
+// C1 from its rows as written on paper.
+Matrix from_rows(const std::vector<std::vector<double>>& rows) {
+  const auto nt = static_cast<std::int32_t>(rows.size());
+  Matrix c1 = square(nt);
+  for (std::int32_t i = 1; i <= nt; ++i) {
+    for (std::int32_t j = 1; j <= nt; ++j) c1(i, j) = rows[i - 1][j - 1];
+  }
+  return c1;
+}
+
+// RHS with one right-hand side per inner vector.
+Matrix from_columns(std::int32_t nt, const std::vector<std::vector<double>>& cols) {
+  Matrix rhs = columns(nt, static_cast<std::int32_t>(cols.size()));
+  for (std::int32_t l = 1; l <= static_cast<std::int32_t>(cols.size()); ++l) {
+    for (std::int32_t i = 1; i <= nt; ++i) rhs(i, l) = cols[l - 1][i - 1];
+  }
+  return rhs;
+}
+
+bool same_bits(const Matrix& a, const Matrix& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+struct HandCase {
+  std::string name;
+  std::vector<std::vector<double>> c1_rows;
+  std::vector<std::vector<double>> rhs;
+  std::int32_t kwj;
+  std::vector<std::vector<double>> solution;  // checked when kwj = 0
+  double pivot_left_at_1_1;                   // C1(1,1) on return
+};
+
+TEST(Linsol, HandWorkedSystems) {
+  const double below_one = 1.0 - std::ldexp(1.0, -53);
+  const std::vector<HandCase> cases = {
+      // The pivot row is scaled by the reciprocal: 49*(1/49) is just below 1.
+      {"one unknown, two right-hand sides", {{49.0}}, {{49.0}, {98.0}}, 0,
+       {{below_one}, {2.0 * below_one}}, 49.0},
+      {"pivot exactly EPS fails", {{kEps}}, {{1.0}}, 1, {}, kEps},
+      {"pivot exactly -EPS fails", {{-kEps}}, {{1.0}}, 1, {}, -kEps},
+      {"pivot just above EPS passes", {{std::nextafter(kEps, 1.0)}}, {{0.0}}, 0, {{0.0}},
+       std::nextafter(kEps, 1.0)},
+      {"second pivot exactly EPS fails", {{1.0, 0.0}, {0.0, kEps}}, {{1.0, 1.0}}, 1, {}, 1.0},
+      // |1| = |-1|: the lower row does not win, so C1(1,1) keeps the 1.
+      {"tie keeps the upper row", {{1.0, 2.0}, {-1.0, 3.0}}, {{3.0, 2.0}}, 0, {{1.0, 1.0}}, 1.0},
+      // The pivot of column 1 is 4 in row 2: rows 1 and 2 are exchanged first.
+      {"exchange", {{2.0, 1.0}, {4.0, 3.0}}, {{3.0, 7.0}}, 0, {{1.0, 1.0}}, 4.0},
+      {"zero matrix", {{0.0, 0.0}, {0.0, 0.0}}, {{1.0, 1.0}}, 1, {}, 0.0},
+  };
+  for (const HandCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto nt = static_cast<std::int32_t>(c.c1_rows.size());
+    const auto nrhs = static_cast<std::int32_t>(c.rhs.size());
+    Matrix c1 = from_rows(c.c1_rows);
+    Matrix rhs = from_columns(nt, c.rhs);
+    std::int32_t kwj = -1;
+    LINSOL(nt, nrhs, c1, rhs, kEps, kwj);
+    EXPECT_EQ(kwj, c.kwj);
+    if (c.kwj == 0) {
+      EXPECT_EQ(c1(1, 1), c.pivot_left_at_1_1);
+      for (std::int32_t l = 1; l <= nrhs; ++l) {
+        for (std::int32_t i = 1; i <= nt; ++i) EXPECT_EQ(rhs(i, l), c.solution[l - 1][i - 1]);
+      }
+    }
+  }
+}
+
+// Column 2 is zero: column 1 is eliminated (pivot 3 in row 3, exchanged with row 1, so the
+// right-hand side becomes (12, 3, 6), then (12/3, 3 - 2*4, 6 - 1*4)), column 2 has no pivot.
+TEST(Linsol, ZeroColumnStopsAtItsStep) {
+  Matrix c1 = from_rows({{1.0, 0.0, 1.0}, {2.0, 0.0, 1.0}, {3.0, 0.0, 5.0}});
+  Matrix rhs = from_columns(3, {{6.0, 3.0, 12.0}});
+  std::int32_t kwj = -1;
+  LINSOL(3, 1, c1, rhs, kEps, kwj);
+  EXPECT_EQ(kwj, 1);
+  EXPECT_EQ(rhs(1, 1), 4.0);
+  EXPECT_EQ(rhs(2, 1), -5.0);
+  EXPECT_EQ(rhs(3, 1), 2.0);
+}
+
+// A well-conditioned random matrix: entries in [-1, 1], a heavier diagonal.
+Matrix random_matrix(std::int32_t nt, std::uint64_t seed) {
+  std::mt19937_64 gen(seed);
+  std::uniform_real_distribution<double> entry(-1.0, 1.0);
+  Matrix c1 = square(nt);
+  for (std::int32_t j = 1; j <= nt; ++j) {
+    for (std::int32_t i = 1; i <= nt; ++i) c1(i, j) = entry(gen);
+  }
+  return c1;
+}
+
+Matrix random_rhs(std::int32_t nt, std::int32_t nrhs, std::uint64_t seed) {
+  std::mt19937_64 gen(seed);
+  std::uniform_real_distribution<double> entry(-1.0, 1.0);
+  Matrix rhs = columns(nt, nrhs);
+  for (std::int32_t l = 1; l <= nrhs; ++l) {
+    for (std::int32_t i = 1; i <= nt; ++i) rhs(i, l) = entry(gen);
+  }
+  return rhs;
+}
+
+TEST(Linsol, SeveralRightHandSidesMatchSeparateCalls) {
+  const std::int32_t nt = 23;
+  const std::int32_t nrhs = 3;
+  Matrix c1 = random_matrix(nt, 7);
+  Matrix rhs = random_rhs(nt, nrhs, 8);
+  Matrix together_c1 = c1;
+  Matrix together = rhs;
+  std::int32_t kwj = -1;
+  LINSOL(nt, nrhs, together_c1, together, kEps, kwj);
+  ASSERT_EQ(kwj, 0);
+  for (std::int32_t l = 1; l <= nrhs; ++l) {
+    Matrix alone_c1 = c1;
+    Matrix alone = columns(nt, 1);
+    for (std::int32_t i = 1; i <= nt; ++i) alone(i, 1) = rhs(i, l);
+    LINSOL(nt, 1, alone_c1, alone, kEps, kwj);
+    ASSERT_EQ(kwj, 0);
+    for (std::int32_t i = 1; i <= nt; ++i) EXPECT_EQ(alone(i, 1), together(i, l)) << i << "," << l;
+  }
+}
+
+TEST(Linsol, MatchesReferenceLoopsBitForBit) {
+  for (const std::int32_t nt : {1, 2, 3, 17, 64}) {
+    SCOPED_TRACE(nt);
+    Matrix c1 = random_matrix(nt, 100 + nt);
+    Matrix rhs = random_rhs(nt, 2, 200 + nt);
+    Matrix ref_c1 = c1;
+    Matrix ref_rhs = rhs;
+    std::int32_t kwj = -1;
+    std::int32_t ref_kwj = -1;
+    LINSOL(nt, 2, c1, rhs, kEps, kwj);
+    reference::LINSOL(nt, 2, ref_c1, ref_rhs, kEps, ref_kwj);
+    EXPECT_EQ(kwj, ref_kwj);
+    EXPECT_TRUE(same_bits(rhs, ref_rhs));
+  }
+}
+
+}  // namespace
+}  // namespace qiro
