@@ -25,7 +25,8 @@ std::string render_formatted(std::string_view format, std::span<const FieldItem>
 // The characters of a list-directed record: one blank, then the texts unchanged.
 std::string render_list(std::span<const std::string_view> items);
 
-// Single fields, as the formats render them (right-justified in w, asterisks when too wide).
+// Single fields, as the formats render them: exactly w characters, right-justified, w
+// asterisks when too wide. Throw std::invalid_argument for w < 1 or d < 1.
 std::string render_integer_field(std::int32_t value, int w);          // Iw
 std::string render_exponent_field(double value, int w, int d);        // Ew.d
 std::string render_general_field(double value, int w, int d);         // Gw.d
