@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "kernels/kernels.hpp"
+
+namespace qiro {
+namespace {
+
+// AINT built by INTMAT into a table that held NaN in every element before, so an element that
+// INTMAT leaves unwritten shows.
+Matrix built_matrix(std::int32_t N, double H, std::int32_t MDL) {
+  Matrix AINT({Bounds{0, N}, Bounds{0, N}});
+  AINT.fill(std::numeric_limits<double>::quiet_NaN());
+  INTMAT(N, H, MDL, AINT);
+  return AINT;
+}
+
+TEST(IntmatTest, TrapezoidalRowsAreHalfStepsAtTheEndsAndFullStepsBetween) {
+  struct Case {
+    std::int32_t N;
+    double H;
+  };
+  // N = 1 gives ((0, 0), (H/2, H/2)).
+  const Case cases[] = {{1, 0.3}, {2, 0.1}, {5, 1.0 / 3.0}, {10, 0.1}};
+  for (const Case& c : cases) {
+    const Matrix AINT = built_matrix(c.N, c.H, 1);
+    for (std::int32_t l = 0; l <= c.N; ++l) {
+      for (std::int32_t p = 0; p <= c.N; ++p) {
+        double expected = 0.0;
+        if (l > 0 && p <= l) expected = (p == 0 || p == l) ? c.H / 2 : c.H;
+        EXPECT_EQ(AINT(l, p), expected) << "N=" << c.N << " l=" << l << " p=" << p;
+      }
+    }
+  }
+}
+
+TEST(IntmatTest, CubicRowsAreTheIntegerWeightsTimesTheRoundedScale) {
+  struct Case {
+    std::int32_t N;
+    std::vector<std::vector<int>> rows;  // c(l,p) from column 0 on; entries not listed are 0
+  };
+  const Case cases[] = {
+      {3, {{}, {9, 19, -5, 1}, {8, 32, 8, 0}, {9, 27, 27, 9}}},
+      {4, {{}, {9, 19, -5, 1}, {8, 32, 8}, {8, 31, 21, 13, -1}, {8, 32, 16, 32, 8}}},
+      {5,
+       {{}, {9, 19, -5, 1}, {8, 32, 8}, {8, 31, 21, 13, -1}, {8, 31, 20, 26, 12, -1},
+        {8, 31, 21, 21, 31, 8}}},
+      {6,
+       {{}, {9, 19, -5, 1}, {8, 32, 8}, {8, 31, 21, 13, -1}, {8, 31, 20, 26, 12, -1},
+        {8, 31, 20, 25, 25, 12, -1}, {8, 31, 20, 26, 20, 31, 8}}},
+      {7,
+       {{}, {9, 19, -5, 1}, {8, 32, 8}, {8, 31, 21, 13, -1}, {8, 31, 20, 26, 12, -1},
+        {8, 31, 20, 25, 25, 12, -1}, {8, 31, 20, 25, 24, 25, 12, -1},
+        {8, 31, 20, 25, 25, 20, 31, 8}}},
+  };
+  // With H = 0.1 the weight times the rounded H/24 differs from the weight times H, divided by
+  // 24, for several of the weights, so the order of the two roundings shows.
+  const double H = 0.1;
+  const double s = H / 24;
+  ASSERT_NE(23 * s, 23 * H / 24);
+  for (const Case& c : cases) {
+    const Matrix AINT = built_matrix(c.N, H, 2);
+    for (std::int32_t l = 0; l <= c.N; ++l) {
+      for (std::int32_t p = 0; p <= c.N; ++p) {
+        const auto& row = c.rows[l];
+        const double weight = p < static_cast<std::int32_t>(row.size()) ? row[p] : 0;
+        EXPECT_EQ(AINT(l, p), weight * s) << "N=" << c.N << " l=" << l << " p=" << p;
+      }
+    }
+  }
+}
+
+TEST(IntmatTest, RowsIntegrateTheMonomialsOfTheRuleExactly) {
+  struct Case {
+    std::int32_t MDL;
+    std::int32_t N;
+    int max_degree;
+  };
+  const Case cases[] = {{2, 3, 3}, {2, 4, 3}, {2, 5, 3}, {2, 6, 3}, {2, 7, 3}, {2, 10, 3},
+                        {1, 1, 1}, {1, 2, 1}, {1, 5, 1}, {1, 10, 1}};
+  const double A = 0.5;
+  const double B = 2.0;
+  for (const Case& c : cases) {
+    const double H = (B - A) / c.N;
+    const Matrix AINT = built_matrix(c.N, H, c.MDL);
+    for (int degree = 0; degree <= c.max_degree; ++degree) {
+      for (std::int32_t l = 0; l <= c.N; ++l) {
+        double sum = 0.0;
+        double magnitude = 0.0;
+        for (std::int32_t p = 0; p <= c.N; ++p) {
+          const double term = AINT(l, p) * std::pow(A + p * H, degree);
+          sum += term;
+          magnitude += std::fabs(term);
+        }
+        const double x = A + l * H;
+        const double exact = (std::pow(x, degree + 1) - std::pow(A, degree + 1)) / (degree + 1);
+        EXPECT_NEAR(sum, exact, 8 * std::numeric_limits<double>::epsilon() * magnitude)
+            << "MDL=" << c.MDL << " N=" << c.N << " degree=" << degree << " l=" << l;
+      }
+    }
+  }
+}
+
+TEST(IntmatTest, NoRuleGivesAnAllZeroMatrix) {
+  struct Case {
+    std::int32_t MDL;
+    std::int32_t N;
+  };
+  // MDL below 1 has no rule; the cubic rule does not fit N < 3.
+  const Case cases[] = {{0, 4}, {-1, 4}, {2, 1}, {2, 2}};
+  for (const Case& c : cases) {
+    const Matrix AINT = built_matrix(c.N, 0.25, c.MDL);
+    for (std::int32_t p = 0; p <= c.N; ++p) {
+      for (std::int32_t l = 0; l <= c.N; ++l) {
+        EXPECT_EQ(AINT(l, p), 0.0) << "MDL=" << c.MDL << " N=" << c.N << " l=" << l << " p=" << p;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qiro

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+
+#include "kernels/kernels.hpp"
+#include "support/reference_products.hpp"
+
+namespace qiro {
+namespace {
+
+Matrix square_table(std::int32_t N) { return Matrix({Bounds{0, N}, Bounds{0, N}}); }
+NodeVector node_vector(std::int32_t N) { return NodeVector({Bounds{0, N}}); }
+
+Matrix integration_matrix(std::int32_t N, double H, std::int32_t MDL) {
+  Matrix AINT = square_table(N);
+  INTMAT(N, H, MDL, AINT);
+  return AINT;
+}
+
+// AINT*AINT for a matrix of whole numbers: every product and sum is exact, so the order of the
+// sums does not matter.
+Matrix exact_square(std::int32_t N, const Matrix& AINT) {
+  Matrix product = square_table(N);
+  for (std::int32_t i = 0; i <= N; ++i) {
+    for (std::int32_t k = 0; k <= N; ++k) {
+      for (std::int32_t l = 0; l <= N; ++l) product(i, k) += AINT(i, l) * AINT(l, k);
+    }
+  }
+  return product;
+}
+
+// H = 24 makes the cubic-rule matrix hold its integer weights.
+constexpr double kWholeWeights = 24.0;
+
+TEST(ProductsTest, RmultOfTheIdentityGivesAintThenItsSquare) {
+  const std::int32_t N = 6;
+  for (const double H : {0.1, kWholeWeights}) {
+    const Matrix AINT = integration_matrix(N, H, 2);
+    Matrix X = square_table(N);
+    NodeVector W = node_vector(N);
+    for (std::int32_t l = 0; l <= N; ++l) X(l, l) = 1.0;
+    RMULT(N, X, AINT, W);
+    for (std::int32_t i = 0; i <= N; ++i) {
+      for (std::int32_t k = 0; k <= N; ++k) EXPECT_EQ(X(i, k), AINT(i, k)) << i << "," << k;
+    }
+    if (H != kWholeWeights) continue;
+    RMULT(N, X, AINT, W);
+    const Matrix square = exact_square(N, AINT);
+    for (std::int32_t i = 0; i <= N; ++i) {
+      for (std::int32_t k = 0; k <= N; ++k) EXPECT_EQ(X(i, k), square(i, k)) << i << "," << k;
+    }
+  }
+}
+
+TEST(ProductsTest, VmultOfOnesWithTheTrapezoidalRuleSumsTheStepsLeftToRight) {
+  const std::int32_t N = 10;
+  const double H = 0.1;
+  const Matrix AINT = integration_matrix(N, H, 1);
+  NodeVector V = node_vector(N);
+  NodeVector W = node_vector(N);
+  V.fill(1.0);
+  VMULT(N, AINT, V, W);
+  EXPECT_EQ(V(0), 0.0);
+  for (std::int32_t l = 1; l <= N; ++l) {
+    double steps = H / 2;
+    for (std::int32_t p = 1; p < l; ++p) steps += H;
+    steps += H / 2;
+    EXPECT_EQ(V(l), steps) << "l=" << l;
+    EXPECT_NEAR(V(l), l * H, 1e-15);
+  }
+}
+
+TEST(ProductsTest, TvmultOfAUnitVectorGivesTheRowThenTheRowOfTheSquare) {
+  const std::int32_t N = 6;
+  const Matrix AINT = integration_matrix(N, kWholeWeights, 2);
+  const Matrix square = exact_square(N, AINT);
+  for (std::int32_t l = 0; l <= N; ++l) {
+    NodeVector V = node_vector(N);
+    NodeVector W = node_vector(N);
+    V(l) = 1.0;
+    TVMULT(N, V, AINT, W);
+    for (std::int32_t p = 0; p <= N; ++p) EXPECT_EQ(V(p), AINT(l, p)) << l << "," << p;
+    TVMULT(N, V, AINT, W);
+    for (std::int32_t p = 0; p <= N; ++p) EXPECT_EQ(V(p), square(l, p)) << l << "," << p;
+  }
+}
+
+TEST(ProductsTest, SingleNodeProductsAreOneMultiplication) {
+  const std::int32_t N = 0;
+  Matrix AINT = square_table(N);
+  AINT(0, 0) = 3.0;
+  NodeVector W = node_vector(N);
+
+  NodeVector V = node_vector(N);
+  V(0) = 0.1;
+  VMULT(N, AINT, V, W);
+  EXPECT_EQ(V(0), 3.0 * 0.1);
+  EXPECT_EQ(W(0), 3.0 * 0.1);
+
+  V(0) = 0.7;
+  TVMULT(N, V, AINT, W);
+  EXPECT_EQ(V(0), 3.0 * 0.7);
+  EXPECT_EQ(W(0), 3.0 * 0.7);
+
+  Matrix X = square_table(N);
+  X(0, 0) = 0.3;
+  RMULT(N, X, AINT, W);
+  EXPECT_EQ(X(0, 0), 0.3 * 3.0);
+  EXPECT_EQ(W(0), 0.3 * 3.0);
+}
+
+// A zero weight times an infinite value is NaN: a product that skipped zero weights would miss it.
+TEST(ProductsTest, ZeroWeightsAreMultipliedLikeAnyOther) {
+  const std::int32_t N = 5;
+  const double inf = std::numeric_limits<double>::infinity();
+  const Matrix AINT = integration_matrix(N, 0.1, 1);  // row 0 and the upper triangle are zero
+  NodeVector W = node_vector(N);
+
+  NodeVector V = node_vector(N);
+  V.fill(1.0);
+  V(N) = inf;
+  VMULT(N, AINT, V, W);
+  for (std::int32_t i = 0; i < N; ++i) EXPECT_TRUE(std::isnan(V(i))) << "VMULT i=" << i;
+
+  V.fill(1.0);
+  V(0) = inf;
+  TVMULT(N, V, AINT, W);
+  for (std::int32_t i = 0; i <= N; ++i) EXPECT_TRUE(std::isnan(V(i))) << "TVMULT i=" << i;
+
+  Matrix X = square_table(N);
+  X.fill(1.0);
+  X(0, 0) = inf;
+  RMULT(N, X, AINT, W);
+  for (std::int32_t k = 0; k <= N; ++k) EXPECT_TRUE(std::isnan(X(0, k))) << "RMULT k=" << k;
+}
+
+// Values of both signs over a wide range of magnitudes, with some exact zeros, so that any
+// change in the order or rounding of a sum changes its bits.
+void fill_random(std::mt19937_64& engine, double* data, std::size_t count) {
+  std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-20, 20);
+  std::uniform_int_distribution<int> zero_one_in(0, 7);
+  for (std::size_t i = 0; i < count; ++i) {
+    data[i] = zero_one_in(engine) == 0 ? 0.0 : std::ldexp(mantissa(engine), exponent(engine));
+  }
+}
+
+// Index of the first element whose bits differ, or -1.
+template <class T>
+std::int64_t first_bit_difference(const T& a, const T& b) {
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::bit_cast<std::uint64_t>(a.data()[i]) != std::bit_cast<std::uint64_t>(b.data()[i])) {
+      return static_cast<std::int64_t>(i);
+    }
+  }
+  return -1;
+}
+
+TEST(ProductsTest, ProductsMatchThePlainLoopsBitForBit) {
+  std::mt19937_64 engine(20230404);
+  for (const std::int32_t N : {0, 1, 2, 7, 100, 257}) {
+    Matrix AINT = square_table(N);
+    Matrix X = square_table(N);
+    NodeVector V = node_vector(N);
+    fill_random(engine, AINT.data(), AINT.size());
+    fill_random(engine, X.data(), X.size());
+    fill_random(engine, V.data(), V.size());
+    NodeVector W = node_vector(N);
+    NodeVector reference_W = node_vector(N);
+    W.fill(std::numeric_limits<double>::quiet_NaN());
+
+    Matrix reference_X = X;
+    RMULT(N, X, AINT, W);
+    reference::RMULT(N, reference_X, AINT, reference_W);
+    EXPECT_EQ(first_bit_difference(X, reference_X), -1) << "RMULT N=" << N;
+    EXPECT_EQ(first_bit_difference(W, reference_W), -1) << "RMULT W N=" << N;
+
+    NodeVector reference_V = V;
+    TVMULT(N, V, AINT, W);
+    reference::TVMULT(N, reference_V, AINT, reference_W);
+    EXPECT_EQ(first_bit_difference(V, reference_V), -1) << "TVMULT N=" << N;
+    EXPECT_EQ(first_bit_difference(W, reference_W), -1) << "TVMULT W N=" << N;
+
+    VMULT(N, AINT, V, W);
+    reference::VMULT(N, AINT, reference_V, reference_W);
+    EXPECT_EQ(first_bit_difference(V, reference_V), -1) << "VMULT N=" << N;
+    EXPECT_EQ(first_bit_difference(W, reference_W), -1) << "VMULT W N=" << N;
+  }
+}
+
+}  // namespace
+}  // namespace qiro
