@@ -32,12 +32,11 @@ std::string e12_5(double value) {
   std::snprintf(digits, sizeof digits, "%.4e", std::fabs(value));  // d.dddde+XX
   const int exponent = std::atoi(digits + 7) + 1;
   char field[32];
-  std::snprintf(field, sizeof field, "%12s",
-                (std::string(value < 0 ? "-" : "") + "." + digits[0] + std::string(digits + 2, 4) +
-                 (exponent < 0 ? "E-" : "E+") + (std::abs(exponent) < 10 ? "0" : "") +
-                 std::to_string(std::abs(exponent)))
-                    .c_str());
-  return field;
+  std::snprintf(field, sizeof field, "%s.%c%.4sE%c%02d", value < 0 ? "-" : "", digits[0],
+                digits + 2, exponent < 0 ? '-' : '+', std::abs(exponent));
+  char justified[32];
+  std::snprintf(justified, sizeof justified, "%12s", field);
+  return justified;
 }
 
 std::string data_row(int node, int j) {
@@ -94,7 +93,7 @@ TEST(BuiltinProblem, SampleReportLineByLine) {
   const std::vector<std::string> actual = records(*result.report);
   ASSERT_EQ(actual.size(), expected.size());
   for (std::size_t r = 0; r < expected.size(); ++r) EXPECT_EQ(actual[r], expected[r]) << r;
-  EXPECT_EQ(data_row(3, 1), "    3   .30000E+00   .13791E+01   .55180E+01   .84800E+01");
+  EXPECT_EQ(data_row(3, 1), "   3   .30000E+00   .13791E+01   .55180E+01   .84800E+01");
 }
 
 std::string input_for(int N, int MDL, int MPT = 2) {
@@ -110,20 +109,14 @@ PrintedValues solve_builtin(int N, int MDL) {
   return printed_values(result.report.value_or(""));
 }
 
-// Half a unit of the fifth significant digit of value, as E12.5 prints it.
-double half_unit(double value) {
-  if (value == 0) return 0;
-  return 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(value))) + 1 - 5);
-}
-
 void expect_exact_to_printed_digits(int N, const PrintedValues& values) {
   ASSERT_EQ(values.size(), static_cast<std::size_t>(2 * 3 * (N + 1)));
   for (const auto& [key, printed] : values) {
     const auto [j, k, l] = key;
     const double x = (1.0 * l) / N;
     const double wanted = exact(j, k, x);
-    EXPECT_LE(std::fabs(printed - wanted), half_unit(wanted) * (1 + 1e-9))
-        << "N=" << N << " y" << j << "^(" << k << ") at node " << l;
+    EXPECT_TRUE(matches_to_printed_digits(printed, wanted))
+        << printed << " for " << wanted << " N=" << N << " y" << j << "^(" << k << ") at node " << l;
   }
 }
 
@@ -145,7 +138,7 @@ double largest_error(int N, int MDL) {
 }
 
 TEST(BuiltinProblem, TrapezoidalErrorFallsAsHSquared) {
-  for (int N : {10, 20, 40}) {
+  for (int N : {5, 10, 20}) {
     const double ratio = largest_error(N, 1) / largest_error(2 * N, 1);
     EXPECT_NEAR(ratio, 4.0, 0.4) << N;
   }

@@ -38,8 +38,8 @@ TEST(TestProblems, MixedOrdersMatchTheirExactSolution) {
     EXPECT_EQ(values.size(), static_cast<std::size_t>((1 + 2 + 4) * (N + 1)));
     for (const auto& [key, printed] : values) {
       const auto [j, k, l] = key;
-      EXPECT_NEAR(printed, mixed_exact(j, k, (1.0 * l) / N), 1e-9 + 5e-6 * std::fabs(printed))
-          << "y" << j << "^(" << k << ") at node " << l;
+      EXPECT_TRUE(matches_to_printed_digits(printed, mixed_exact(j, k, (1.0 * l) / N)))
+          << printed << " for y" << j << "^(" << k << ") at node " << l;
     }
   }
 }

@@ -1,6 +1,8 @@
 #include "support/result_tables.hpp"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
@@ -18,13 +20,11 @@ int label_order(const std::string& label) {
   return label == "(X)" ? 0 : std::atoi(label.c_str() + 1);
 }
 
-// A data row starts with a blank and the node number in I3.
+// A data row starts with a blank, the node number in I3 (asterisks from node 1000 on) and
+// a blank.
 bool is_data_row(const std::string& record) {
-  if (record.size() < 30 || record[0] != ' ' || !std::isdigit(record[3])) return false;
-  for (int i = 1; i < 3; ++i) {
-    if (record[i] != ' ' && !std::isdigit(record[i])) return false;
-  }
-  return true;
+  return record.size() >= 30 && record[0] == ' ' && record[4] == ' ' &&
+         (std::isdigit(static_cast<unsigned char>(record[3])) || record[3] == '*');
 }
 
 struct Column {
@@ -48,7 +48,7 @@ double field_value(const std::string& field) {
   std::string text = field;
   const std::size_t sign = text.find_last_of("+-");
   if (sign != std::string::npos && sign > 0 && text.find('E') == std::string::npos) {
-    text.insert(sign, "E");
+    text = field.substr(0, sign).append("E").append(field.substr(sign));
   }
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
@@ -56,22 +56,30 @@ double field_value(const std::string& field) {
   return value;
 }
 
+bool matches_to_printed_digits(double printed, double exact, double absolute) {
+  const double half_unit =
+      exact == 0 ? 0 : 0.5 * std::pow(10.0, std::floor(std::log10(std::fabs(exact))) + 1 - 5);
+  return std::fabs(printed - exact) <= std::max(half_unit * (1 + 1e-9), absolute);
+}
+
 PrintedValues printed_values(const std::string& report) {
   PrintedValues values;
   std::vector<Column> columns;
+  int node = 0;  // rows come in node order; I3 cannot show nodes from 1000 on
   for (const std::string& record : records(report)) {
     if (record.rfind(" NODE", 0) == 0) {
       columns = heading_columns(record);
+      node = 0;
       continue;
     }
     if (columns.empty() || !is_data_row(record)) continue;
-    const int node = std::atoi(record.substr(1, 3).c_str());
     for (std::size_t c = 0; c < columns.size(); ++c) {
       const std::size_t start = 18 + 13 * c;
       if (start + 12 > record.size()) break;
       values[{columns[c].unknown, columns[c].order, node}] =
           field_value(record.substr(start, 12));
     }
+    ++node;
   }
   return values;
 }
