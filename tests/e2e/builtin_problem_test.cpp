@@ -120,6 +120,22 @@ void expect_exact_to_printed_digits(int N, const PrintedValues& values) {
   }
 }
 
+TEST(BuiltinProblem, PrintLevel) {
+  RunSetup setup;
+  setup.input = input_for(10, 2, -1);
+  std::vector<std::string> report = records(run_qiro(setup).report.value_or(""));
+  ASSERT_EQ(report.size(), 15u);
+  EXPECT_EQ(report[13], " ");
+  EXPECT_EQ(report[14], "   ****** THE END OF SUBROUTINE TORVEX ******");
+
+  setup.input = input_for(10, 2, 0);
+  const std::string printed = run_qiro(setup).report.value_or("");
+  report = records(printed);
+  EXPECT_EQ(report[17], " NODE         X         Y  1(X)   ");
+  EXPECT_EQ(report[21], "   3   .30000E+00   .13791E+01");
+  EXPECT_EQ(printed_values(printed).size(), 2u * 11u);
+}
+
 TEST(BuiltinProblem, CubicRuleGivesTheExactSolutionForEveryN) {
   for (int N = 4; N <= 100; ++N) expect_exact_to_printed_digits(N, solve_builtin(N, 2));
 }

@@ -114,21 +114,24 @@ TEST(RunTimeErrors, MissingInputFile) {
 TEST(RunTimeErrors, ReadingErrorsLeaveTheReportAsItWas) {
   struct Case {
     std::string input;
-    const char* number;
+    std::string error_output;
   };
   const Case cases[] = {
-      {input_with("2 4 2 2 1E1 0.0 1.0"), "F6101"},
-      {"R T MPT MDL N A B\n2 4 2 2 10 0.0 1.0\norders\n2 2\n", "F6501"},
+      {input_with("2 4 2 2 1E1 0.0 1.0"),
+       "\r\nrun-time error F6101: READ(QIRO-INPUT.DAT)\r\n"
+       "- integer field '1E1' is not an integer\r\n"},
+      {"R T MPT MDL N A B\n2 4 2 2 10 0.0 1.0\norders\n2 2\n",
+       "\r\nrun-time error F6501: READ(QIRO-INPUT.DAT)\r\n"
+       "- end of file: a record is needed but none is left\r\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.number);
+    SCOPED_TRACE(c.error_output);
     RunSetup setup;
     setup.input = c.input;
     RunResult fresh = run_qiro(setup);
     EXPECT_EQ(fresh.exit_code, 1);
     EXPECT_EQ(fresh.console_output, "");
-    EXPECT_EQ(fresh.error_output.rfind(std::string("\r\nrun-time error ") + c.number +
-                                           ": READ(QIRO-INPUT.DAT)\r\n- ", 0), 0u);
+    EXPECT_EQ(fresh.error_output, c.error_output);
     EXPECT_EQ(fresh.report, "");
     setup.old_report = "an older report\r\n";
     EXPECT_EQ(run_qiro(setup).report, "an older report\r\n");
