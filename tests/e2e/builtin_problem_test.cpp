@@ -132,7 +132,7 @@ TEST(BuiltinProblem, PrintLevel) {
   const std::string printed = run_qiro(setup).report.value_or("");
   report = records(printed);
   EXPECT_EQ(report[17], " NODE         X         Y  1(X)   ");
-  EXPECT_EQ(report[21], "   3   .30000E+00   .13791E+01");
+  EXPECT_EQ(report[22], "   3   .30000E+00   .13791E+01");
   EXPECT_EQ(printed_values(printed).size(), 2u * 11u);
 }
 
