@@ -58,5 +58,18 @@ TEST(TestProblems, SingularSystemStopsWithItsMessage) {
   EXPECT_EQ(report[13], " ERROR--BECAUSE KWJ=1,MATRIX C1 IS SINGULAR");
 }
 
+TEST(TestProblems, WritingOutsideATableStopsTheRun) {
+  RunSetup setup;
+  setup.program = "qiro-test-writes_outside";
+  setup.input = "R T MPT MDL N A B\n1 2 2 2 10 0 1\norders\n2\naux\n0\n";
+  const RunResult result = run_qiro(setup);
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(result.console_output, "Stop - Program terminated.\r\n");
+  EXPECT_EQ(result.error_output, "index outside table PEQ(1,1,3,0)\r\n");
+  const std::vector<std::string> report = records(result.report.value_or(""));
+  ASSERT_EQ(report.size(), 14u);
+  EXPECT_EQ(report[13], " index outside table PEQ(1,1,3,0)");
+}
+
 }  // namespace
 }  // namespace qiro::testing

@@ -1,0 +1,167 @@
+// Assembly of the global system on small hand-worked cases: trapezoidal rule with H = 1 and
+// N = 4, so that AINT row 4 is (1/2, 1, 1, 1, 1/2) and row 4 of AINT^2 is (7/4, 3, 2, 1, 1/4).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "solver/core_tables.hpp"
+#include "solver/run_end.hpp"
+
+namespace qiro {
+namespace {
+
+constexpr std::int32_t N = 4;
+
+using Row = std::map<std::int64_t, double>;
+
+// One solve's tables for unknowns of the given orders, with AINT and XPOW built.
+struct System {
+  explicit System(const std::vector<std::int32_t>& orders)
+      : MORD({Bounds{1, static_cast<std::int64_t>(orders.size())}}) {
+    std::int32_t T = 0, MM = 1;
+    for (std::size_t j = 0; j < orders.size(); ++j) {
+      MORD(j + 1) = orders[j];
+      T += orders[j];
+      MM = std::max(MM, orders[j]);
+    }
+    const auto R = static_cast<std::int32_t>(orders.size());
+    shape = make_shape(R, MM, N, T, (N + 1) * R + T, MORD);
+    tables = create_tables(shape);
+    for (std::int32_t c = 1; c <= T; ++c) {
+      for (std::int32_t j = 1; j <= R; ++j) tables.BCODE(c, j) = -3.0;
+    }
+    INTMAT(N, 1.0, 1, tables.AINT);
+    build_XPOW(shape, tables);
+  }
+
+  // The non-zero entries of row r of C1, by column.
+  Row row(std::int64_t r) const {
+    Row entries;
+    for (std::int64_t col = 1; col <= shape.NT; ++col) {
+      if (tables.C1(r, col) != 0.0) entries[col] = tables.C1(r, col);
+    }
+    return entries;
+  }
+
+  Table<std::int32_t, 1> MORD;
+  SystemShape shape{};
+  CoreTables tables;
+};
+
+// Condition 1 for a single unknown of order m with BCOEF(1,1,d) = d + 2. Columns 1..m are
+// y(A), y'(A), ...; columns m+1..m+5 hold the highest derivative at nodes 0..4.
+struct ConditionCase {
+  const char* name;
+  double code;
+  std::int32_t bnode;
+  std::int32_t m;
+  Row row;
+};
+
+TEST(ConditionRows, CodesAndNodes) {
+  const Row value_at_B = {{1, 2}, {2, 8}, {3, 3.5}, {4, 6}, {5, 4}, {6, 2}, {7, 0.5}};
+  const ConditionCase cases[] = {
+      {"preset code adds nothing", -3.0, 0, 2, {}},
+      {"integer part -2 adds nothing", -2.5, 0, 2, {}},
+      {"value at A", 0.08888888f, 0, 2, {{1, 2}}},
+      {"slope at B", 0.18888888f, N, 2, {{2, 3}, {3, 1.5}, {4, 3}, {5, 3}, {6, 3}, {7, 1.5}}},
+      {"integer part 1 takes node N", 1.08888888, 0, 2, value_at_B},
+      {"BNODE -1 is node N", 0.08888888, -1, 2, value_at_B},
+      {"integer part 2 takes BNODE", 2.08888888, 0, 2, {{1, 2}}},
+      {"0.0 adds order 0 five times", 0.0, 0, 2, {{1, 10}}},
+      {"0.1 adds order 1 once, order 0 four times", 0.1, 0, 2, {{1, 8}, {2, 3}}},
+      {"five digits at most", 0.123456, 0, 7, {{2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}}},
+      {"BNODE below -1 drops the terms", 0.08888888, -5, 2, {}},
+      {"integer part 1 ignores BNODE", 1.08888888, -5, 2, value_at_B},
+      {"two orders at an interior node", 0.01888888, 2, 2, {{1, 2}, {2, 7}, {3, 3}, {4, 5}, {5, 2}}},
+  };
+  for (const ConditionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    System system({c.m});
+    system.tables.BCODE(1, 1) = c.code;
+    system.tables.BNODE(1, 1) = c.bnode;
+    for (int d = 0; d <= c.m; ++d) system.tables.BCOEF(1, 1, d) = d + 2;
+    assemble_condition_rows(system.shape, system.tables);
+    EXPECT_EQ(system.row(1), c.row);
+  }
+}
+
+TEST(ConditionRows, InitialValueColumnsAdvancePastUnreadCodes) {
+  System system({2, 2});
+  system.tables.BCODE(1, 2) = 0.08888888;
+  system.tables.BCOEF(1, 2, 0) = 5;
+  assemble_condition_rows(system.shape, system.tables);
+  EXPECT_EQ(system.row(1), (Row{{3, 5}}));
+}
+
+TEST(ConditionRows, CodesOutsideTheFormatAreRejected) {
+  struct Case {
+    double code;
+    std::int32_t bnode;
+    std::string message;
+  };
+  const Case cases[] = {
+      {0.28888888, 0, "condition 1, unknown 1: bcode names order 2, mord is 2"},
+      {-0.5, 0, "condition 1, unknown 1: bcode names a negative order"},
+      {0.08888888, N + 1, "condition 1, unknown 1: bnode is above n"},
+      {std::numeric_limits<double>::quiet_NaN(), 0,
+       "condition 1, unknown 1: bcode is not a condition code"},
+      {1e10, 0, "condition 1, unknown 1: bcode is not a condition code"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    System system({2});
+    system.tables.BCODE(1, 1) = c.code;
+    system.tables.BNODE(1, 1) = c.bnode;
+    try {
+      assemble_condition_rows(system.shape, system.tables);
+      ADD_FAILURE() << "not rejected";
+    } catch (const RunRejected& rejection) {
+      EXPECT_EQ(rejection.what(), c.message);
+    }
+  }
+}
+
+TEST(CollocationRows, TermsOfEveryOrderWithTheirPowers) {
+  // y'' + y = 1, with the order-1 flag set to 2 (absent): the value term must still take
+  // AINT^2, not AINT.
+  System system({2});
+  system.tables.KEQ(1, 1, 2) = 1;
+  system.tables.KEQ(1, 1, 1) = 2;
+  system.tables.KEQ(1, 1, 0) = 1;
+  for (std::int32_t l = 0; l <= N; ++l) {
+    for (int k = 0; k <= 2; ++k) system.tables.PEQ(1, 1, k, l) = 1;
+  }
+  assemble_collocation_rows(system.shape, system.tables);
+  EXPECT_EQ(system.row(system.shape.EQROW(1) + 4),
+            (Row{{1, 1}, {2, 4}, {3, 1.75}, {4, 3}, {5, 2}, {6, 1}, {7, 1.25}}));
+  // At node 0 the row states the equation with the derivatives at A.
+  EXPECT_EQ(system.row(system.shape.EQROW(1)), (Row{{1, 1}, {3, 1}}));
+}
+
+TEST(CollocationRows, OrderZeroUnknownTakesItsValuesDirectly) {
+  System system({0, 1});
+  system.tables.KEQ(2, 1, 0) = 1;
+  for (std::int32_t l = 0; l <= N; ++l) system.tables.PEQ(2, 1, 0, l) = l + 1;
+  assemble_collocation_rows(system.shape, system.tables);
+  for (std::int32_t l = 0; l <= N; ++l) {
+    EXPECT_EQ(system.row(system.shape.EQROW(2) + l),
+              (Row{{system.shape.NDCOL(1) + l, l + 1.0}}));
+  }
+}
+
+TEST(PolynomialTable, ColumnsAreRepeatedIntegralsOfOne) {
+  System system({3});
+  const double expected[3][N + 1] = {{1, 1, 1, 1, 1}, {0, 1, 2, 3, 4}, {0, 0.5, 2, 4.5, 8}};
+  for (int k = 0; k < 3; ++k) {
+    for (std::int32_t l = 0; l <= N; ++l) EXPECT_EQ(system.tables.XPOW(l, k), expected[k][l]);
+  }
+  for (std::int32_t l = 0; l <= N; ++l) EXPECT_EQ(system.tables.XPOW(l, 3), 0.0);
+}
+
+}  // namespace
+}  // namespace qiro
