@@ -34,6 +34,7 @@ TEST(TestProblems, MixedOrdersMatchTheirExactSolution) {
                   " 0 1\norders\n0 1 3\naux\n0 0 0\n";
     const RunResult result = run_qiro(setup);
     ASSERT_EQ(result.exit_code, 0) << result.error_output;
+    EXPECT_EQ(records(*result.report)[8], "                  IN THE EQUATIONS :  MM=  3");
     const PrintedValues values = printed_values(*result.report);
     EXPECT_EQ(values.size(), static_cast<std::size_t>((1 + 2 + 4) * (N + 1)));
     for (const auto& [key, printed] : values) {
