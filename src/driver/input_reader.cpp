@@ -199,10 +199,14 @@ void InputReader::skip_record() {
 }
 
 void InputReader::read_list(std::span<const ListItem> items) {
+  read_list(items.size(), [items](std::size_t i) { return items[i]; });
+}
+
+void InputReader::read_list(std::size_t count, const ItemAt& item_at) {
   start_record();
   std::size_t next = 0;
   bool after_comma = true;
-  while (next < items.size()) {
+  while (next < count) {
     const int c = skip_blanks();
     if (c == '/') break;
     if (c == ',') {
@@ -210,8 +214,8 @@ void InputReader::read_list(std::span<const ListItem> items) {
       after_comma = true;
       continue;
     }
-    const int ender = read_field(c, items[next]);
-    next = take_field(items, next);
+    const int ender = read_field(c, item_at(next));
+    next = take_field(count, item_at, next);
     if (ender == '/') break;
     after_comma = ender == ',';
   }
@@ -287,27 +291,28 @@ int InputReader::read_field(int first, const ListItem& item) {
   }
 }
 
-// Gives the field in field_ to ITEMS from index NEXT on: one value, or the r copies of a
-// repeat r*c (r null values for r*), converted anew for each item that receives one. Copies
-// beyond the end of the list are discarded. Returns the index of the next item to fill.
-std::size_t InputReader::take_field(std::span<const ListItem> items, std::size_t next) {
+// Gives the field in field_ to the items of a list of COUNT items from index NEXT on: one
+// value, or the r copies of a repeat r*c (r null values for r*), converted anew for each item
+// that receives one. Copies beyond the end of the list are discarded. Returns the index of
+// the next item to fill.
+std::size_t InputReader::take_field(std::size_t count, const ItemAt& item_at, std::size_t next) {
   const std::string_view field = field_;
   const auto star = field.find('*');
   if (star != std::string_view::npos && field.find('*', star + 1) != std::string_view::npos) {
     fail(kSecondAsterisk, "field " + quoted(field) + " has a second asterisk");
   }
   if (star == std::string_view::npos || !all_digits(field.substr(0, star), 10)) {
-    store(items[next], field, channel_);
+    store(item_at(next), field, channel_);
     return next + 1;
   }
-  const std::uint64_t count = capped_value(field.substr(0, star), 10, items.size());
-  if (count == 0) fail(kZeroRepeat, "field " + quoted(field) + " has a repeat count of 0");
+  const std::uint64_t copies = capped_value(field.substr(0, star), 10, count);
+  if (copies == 0) fail(kZeroRepeat, "field " + quoted(field) + " has a repeat count of 0");
   const std::string_view value = field.substr(star + 1);
   if (!value.empty() && starts_constant(value.front())) {
     fail(kConstantNotAllowed, "a character or complex constant is given to a numeric item");
   }
-  for (std::uint64_t copy = 0; copy < count && next < items.size(); ++copy, ++next) {
-    if (!value.empty()) store(items[next], value, channel_);
+  for (std::uint64_t copy = 0; copy < copies && next < count; ++copy, ++next) {
+    if (!value.empty()) store(item_at(next), value, channel_);
   }
   return next;
 }

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <variant>
@@ -59,11 +60,19 @@ class InputReader {
   // An item of a list read: the variable that receives the value, integer or real.
   using ListItem = std::variant<std::int32_t*, double*>;
 
-  // One list read: starts at the next record, reads ITEMS in order across as many records as
-  // they need, then skips the rest of the record in which the list ended (unless that record
-  // was already ended by the last value). Items given a null value, and items left unread by
-  // a slash, keep their current values. An empty list still consumes one record.
-  //   ITEMS  in  the variables to fill, written through as their values are read
+  // The item at a 0-based position of a list, asked for only when the list reaches it, so
+  // that a long list needs no table of its items.
+  using ItemAt = std::function<ListItem(std::size_t)>;
+
+  // One list read: starts at the next record, reads COUNT items in order across as many
+  // records as they need, then skips the rest of the record in which the list ended (unless
+  // that record was already ended by the last value). Items given a null value, and items
+  // left unread by a slash, keep their current values. An empty list still consumes one record.
+  //   COUNT    in  number of items
+  //   ITEM_AT  in  ITEM_AT(i), i = 0..COUNT-1: the variable that receives value i
+  void read_list(std::size_t count, const ItemAt& item_at);
+
+  // The same list read of the variables ITEMS, written through as their values are read.
   void read_list(std::span<const ListItem> items);
 
  private:
@@ -77,7 +86,7 @@ class InputReader {
   void skip_rest_of_record();
   int skip_blanks();
   int read_field(int first, const ListItem& item);
-  std::size_t take_field(std::span<const ListItem> items, std::size_t next);
+  std::size_t take_field(std::size_t count, const ItemAt& item_at, std::size_t next);
 
   ByteSource& source_;
   std::string channel_;

@@ -1,8 +1,8 @@
 #include "driver/run_parameters.hpp"
 
+#include <algorithm>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "solver/run_end.hpp"
 
@@ -21,10 +21,13 @@ Table<std::int32_t, 1> create_per_equation_array(std::int32_t R) {
   }
 }
 
+// Reads ARRAY(1), ..., ARRAY(R) as one list; an item's address is formed only when the list
+// reaches it, so a large R costs nothing beyond the values the file holds.
 void read_array(InputReader& reader, std::int32_t R, Table<std::int32_t, 1>& array) {
-  std::vector<InputReader::ListItem> items;
-  for (std::int32_t j = 1; j <= R; ++j) items.emplace_back(&array(j));
-  reader.read_list(items);
+  const auto count = static_cast<std::size_t>(std::max(R, 0));
+  reader.read_list(count, [&array](std::size_t i) -> InputReader::ListItem {
+    return &array(static_cast<std::int64_t>(i) + 1);
+  });
 }
 
 void reject(const std::string& text) { throw RunRejected(" " + text); }
