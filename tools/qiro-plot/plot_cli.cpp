@@ -1,0 +1,100 @@
+// The command line of qiro-plot: arguments, reading the report, writing the outputs.
+#include "plot_cli.hpp"
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "plot_csv.hpp"
+#include "plot_report.hpp"
+#include "plot_svg.hpp"
+
+namespace qiro::plot {
+namespace {
+
+constexpr const char* usage =
+    "usage: qiro-plot [REPORT] [-o SVG] [--csv CSV]\n"
+    "Reads a qiro report (default QIRO-OUTPUT.DAT) and writes its solution as an SVG picture\n"
+    "(-o) and/or as a CSV table (--csv).\n";
+
+struct Options {
+  std::string report = "QIRO-OUTPUT.DAT";
+  std::optional<std::string> svg;
+  std::optional<std::string> csv;
+  bool help = false;
+};
+
+// The options of ARGS; throws std::invalid_argument with the reason when they are wrong.
+Options read_options(const std::vector<std::string>& args) {
+  Options options;
+  bool report_given = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "-h" || arg == "--help") {
+      options.help = true;
+    } else if (arg == "-o" || arg == "--csv") {
+      if (i + 1 == args.size()) throw std::invalid_argument(arg + " needs a file name");
+      (arg == "-o" ? options.svg : options.csv) = args[++i];
+    } else if (arg.starts_with("-") || report_given) {
+      throw std::invalid_argument("unexpected argument \"" + arg + "\"");
+    } else {
+      options.report = arg;
+      report_given = true;
+    }
+  }
+  if (!options.help && !options.svg && !options.csv) {
+    throw std::invalid_argument("nothing to write: give -o SVG and/or --csv CSV");
+  }
+  return options;
+}
+
+std::optional<std::string> read_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (file.bad()) return std::nullopt;
+  return text.str();
+}
+
+// Writes TEXT to the file PATH; false, with a message on ERR, when it cannot.
+bool write_file(const std::string& path, const std::string& text, std::ostream& err) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << text;
+  file.close();
+  if (!file) err << "qiro-plot: " << path << ": cannot be written\n";
+  return static_cast<bool>(file);
+}
+
+}  // namespace
+
+int run_plot(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  Options options;
+  try {
+    options = read_options(args);
+  } catch (const std::invalid_argument& error) {
+    err << "qiro-plot: " << error.what() << "\n" << usage;
+    return 2;
+  }
+  if (options.help) {
+    out << usage;
+    return 0;
+  }
+  const std::optional<std::string> text = read_file(options.report);
+  if (!text) {
+    err << "qiro-plot: " << options.report << ": cannot be read\n";
+    return 1;
+  }
+  Report report;
+  try {
+    report = read_report(*text);
+  } catch (const ReportError& error) {
+    err << "qiro-plot: " << options.report << ": " << error.what() << "\n";
+    return 1;
+  }
+  if (options.svg && !write_file(*options.svg, write_svg(report), err)) return 1;
+  if (options.csv && !write_file(*options.csv, write_csv(report), err)) return 1;
+  return 0;
+}
+
+}  // namespace qiro::plot
