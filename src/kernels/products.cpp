@@ -1,11 +1,12 @@
 // Products of the integration matrix with a square table (on the right) and with node vectors.
 // Every output is one sum over the full node range 0..N in ascending order, started from 0.0,
-// each product rounded before it is added; zero entries are multiplied and added like any
-// other. Speed comes only from computing several independent outputs side by side: no single
-// sum is split, reordered or fused.
+// each product rounded before it is added. Speed comes from computing several independent
+// outputs side by side and, in RMULT, from leaving out terms that are exactly zero (see there):
+// no single sum is split, reordered or fused.
 #include <omp.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -17,7 +18,7 @@ namespace {
 
 // Rows of X handled together by RMULT: their entries in one column are adjacent in storage, so
 // the sums of the rows of a block run side by side in vector registers.
-constexpr std::int64_t kRowBlock = 4;
+constexpr std::int64_t kRowBlock = 8;
 // Columns of the product handled together by RMULT: each entry of the row block is loaded once
 // for this many sums.
 constexpr std::int64_t kColumnBlock = 4;
@@ -26,13 +27,74 @@ constexpr std::int64_t kParallelOrder = 128;
 // Sums of TVMULT formed side by side.
 constexpr std::int64_t kSumBlock = 4;
 
-// Entries (i0+r, k0+c) of X*A for r < Rows, c < Cols, into tile(r, k0+c) = tile[(k0+c)*Rows+r].
+// The indices first..last between which the non-zero entries of a row of X or a column of
+// AINT lie; empty (first > last) when there are none.
+struct NonZeroSpan {
+  std::int64_t first;
+  std::int64_t last;
+};
+
+// The spans of the rows of the n-by-n table x (column stride ldx).
+std::vector<NonZeroSpan> row_spans(std::int64_t n, const double* x, std::int64_t ldx) {
+  std::vector<NonZeroSpan> spans(static_cast<std::size_t>(n), NonZeroSpan{n, -1});
+  for (std::int64_t l = 0; l < n; ++l) {
+    for (std::int64_t i = 0; i < n; ++i) {
+      if (x[i + l * ldx] == 0.0) continue;
+      spans[i].first = std::min(spans[i].first, l);
+      spans[i].last = l;
+    }
+  }
+  return spans;
+}
+
+// The spans of the columns of the n-by-n table a (column stride lda).
+std::vector<NonZeroSpan> column_spans(std::int64_t n, const double* a, std::int64_t lda) {
+  std::vector<NonZeroSpan> spans(static_cast<std::size_t>(n), NonZeroSpan{n, -1});
+  for (std::int64_t k = 0; k < n; ++k) {
+    for (std::int64_t l = 0; l < n; ++l) {
+      if (a[l + k * lda] == 0.0) continue;
+      spans[k].first = std::min(spans[k].first, l);
+      spans[k].last = l;
+    }
+  }
+  return spans;
+}
+
+bool all_finite(std::int64_t n, const double* x, std::int64_t ldx) {
+  for (std::int64_t l = 0; l < n; ++l) {
+    for (std::int64_t i = 0; i < n; ++i) {
+      if (!std::isfinite(x[i + l * ldx])) return false;
+    }
+  }
+  return true;
+}
+
+// The terms of the sums of a tile that can differ from zero: l from the largest first index
+// to the smallest last index of the tile's rows of X and columns of AINT.
+NonZeroSpan tile_terms(const NonZeroSpan* rows, std::int64_t row_count, const NonZeroSpan* columns,
+                       std::int64_t column_count) {
+  NonZeroSpan row_union{rows[0].first, rows[0].last};
+  for (std::int64_t r = 1; r < row_count; ++r) {
+    row_union = {std::min(row_union.first, rows[r].first), std::max(row_union.last, rows[r].last)};
+  }
+  NonZeroSpan column_union{columns[0].first, columns[0].last};
+  for (std::int64_t c = 1; c < column_count; ++c) {
+    column_union = {std::min(column_union.first, columns[c].first),
+                    std::max(column_union.last, columns[c].last)};
+  }
+  return {std::max(row_union.first, column_union.first),
+          std::min(row_union.last, column_union.last)};
+}
+
+// Entries (i0+r, k0+c) of X*A for r < Rows, c < Cols, into tile(r, k0+c) = tile[(k0+c)*Rows+r],
+// summing the terms l = terms.first..terms.last in ascending order from 0.0.
 // x points at X(i0,0) and steps by ldx per column; a points at A(0,0) and steps by lda.
 template <std::int64_t Rows, std::int64_t Cols>
-void multiply_tile(std::int64_t n, const double* x, std::int64_t ldx, const double* a,
-                   std::int64_t lda, std::int64_t k0, double* tile) {
+[[gnu::always_inline]] inline void multiply_tile(NonZeroSpan terms, const double* x,
+                                                 std::int64_t ldx, const double* a,
+                                                 std::int64_t lda, std::int64_t k0, double* tile) {
   double sum[Cols][Rows] = {};
-  for (std::int64_t l = 0; l < n; ++l) {
+  for (std::int64_t l = terms.first; l <= terms.last; ++l) {
     const double* x_l = x + l * ldx;
     for (std::int64_t c = 0; c < Cols; ++c) {
       const double a_lk = a[l + (k0 + c) * lda];
@@ -47,15 +109,32 @@ void multiply_tile(std::int64_t n, const double* x, std::int64_t ldx, const doub
 // Replaces rows i0..i0+Rows-1 of X by the same rows of X*A. The new rows are formed in tile
 // (Rows*n values) and stored only once complete, since every one of them reads the whole old row.
 template <std::int64_t Rows>
-void multiply_rows(std::int64_t n, double* x, std::int64_t ldx, const double* a,
-                   std::int64_t lda, double* tile) {
+[[gnu::always_inline]] inline void multiply_rows(std::int64_t n, double* x, std::int64_t ldx,
+                                                 const double* a, std::int64_t lda,
+                                                 const NonZeroSpan* rows,
+                                                 const NonZeroSpan* columns, double* tile) {
   std::int64_t k0 = 0;
   for (; k0 + kColumnBlock <= n; k0 += kColumnBlock) {
-    multiply_tile<Rows, kColumnBlock>(n, x, ldx, a, lda, k0, tile);
+    const NonZeroSpan terms = tile_terms(rows, Rows, columns + k0, kColumnBlock);
+    multiply_tile<Rows, kColumnBlock>(terms, x, ldx, a, lda, k0, tile);
   }
-  for (; k0 < n; ++k0) multiply_tile<Rows, 1>(n, x, ldx, a, lda, k0, tile);
+  for (; k0 < n; ++k0) {
+    multiply_tile<Rows, 1>(tile_terms(rows, Rows, columns + k0, 1), x, ldx, a, lda, k0, tile);
+  }
   for (std::int64_t k = 0; k < n; ++k) {
     for (std::int64_t r = 0; r < Rows; ++r) x[r + k * ldx] = tile[k * Rows + r];
+  }
+}
+
+// One block of rows (Rows of them, or a single row), compiled for the widest vector unit the
+// processor has.
+[[gnu::target_clones("avx2", "default")]] void multiply_row_block(
+    bool full, std::int64_t n, double* x, std::int64_t ldx, const double* a, std::int64_t lda,
+    const NonZeroSpan* rows, const NonZeroSpan* columns, double* tile) {
+  if (full) {
+    multiply_rows<kRowBlock>(n, x, ldx, a, lda, rows, columns, tile);
+  } else {
+    multiply_rows<1>(n, x, ldx, a, lda, rows, columns, tile);
   }
 }
 
@@ -76,6 +155,10 @@ void column_sums(std::int32_t N, const Matrix& AINT, const NodeVector& V, std::i
 // Replaces X by X*AINT, in place: row i of X becomes the sum over l of X(i,l)*AINT(l,.).
 // Rows are formed in blocks that are stored only when complete; for large N the blocks are
 // shared out among threads, each with its own block of scratch, released before return.
+// When every entry of X and AINT is finite, a term with a zero factor is exactly zero and the
+// running sum, which starts at +0.0, is never -0.0, so adding the term leaves it unchanged:
+// the terms outside the non-zero spans of the rows and columns of a tile are left out, and the
+// result is bit for bit that of the full sums.
 //   N     in      nodes 0..N
 //   X     in/out  (0:N, 0:N)
 //   AINT  in      (0:N, 0:N)
@@ -84,21 +167,25 @@ void RMULT(const std::int32_t& N, Matrix& X, const Matrix& AINT, NodeVector& W) 
   const std::int64_t n = std::int64_t{N} + 1;
   const std::int64_t ldx = X.stride(1);
   const std::int64_t lda = AINT.stride(1);
+  double* x = X.address(0, 0);
+  const double* a = AINT.address(0, 0);
+  std::vector<NonZeroSpan> rows(static_cast<std::size_t>(n), NonZeroSpan{0, n - 1});
+  std::vector<NonZeroSpan> columns = rows;
+  if (all_finite(n, x, ldx) && all_finite(n, a, lda)) {
+    rows = row_spans(n, x, ldx);
+    columns = column_spans(n, a, lda);
+  }
   const std::int64_t full_blocks = n / kRowBlock;
   const std::int64_t groups = full_blocks + n % kRowBlock;
   const int threads = n >= kParallelOrder ? std::max(1, omp_get_max_threads()) : 1;
   std::vector<double> scratch(static_cast<std::size_t>(threads * kRowBlock * n));
-  double* x = X.address(0, 0);
-  const double* a = AINT.address(0, 0);
 
-#pragma omp parallel for num_threads(threads) if (threads > 1) schedule(static)
+#pragma omp parallel for num_threads(threads) if (threads > 1) schedule(dynamic)
   for (std::int64_t g = 0; g < groups; ++g) {
     double* tile = scratch.data() + omp_get_thread_num() * kRowBlock * n;
-    if (g < full_blocks) {
-      multiply_rows<kRowBlock>(n, x + g * kRowBlock, ldx, a, lda, tile);
-    } else {
-      multiply_rows<1>(n, x + full_blocks * kRowBlock + (g - full_blocks), ldx, a, lda, tile);
-    }
+    const bool full = g < full_blocks;
+    const std::int64_t i0 = full ? g * kRowBlock : full_blocks * kRowBlock + (g - full_blocks);
+    multiply_row_block(full, n, x + i0, ldx, a, lda, rows.data() + i0, columns.data(), tile);
   }
   for (std::int32_t k = 0; k <= N; ++k) W(k) = X(N, k);
 }

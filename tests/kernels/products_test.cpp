@@ -192,5 +192,27 @@ TEST(ProductsTest, ProductsMatchThePlainLoopsBitForBit) {
   }
 }
 
+// Powers of the integration matrices are banded: RMULT leaves out terms that are exactly zero,
+// which must not change a bit, also where the zeros carry a sign (H < 0).
+TEST(ProductsTest, PowersOfAintMatchThePlainLoopsBitForBit) {
+  for (const std::int32_t MDL : {1, 2}) {
+    for (const std::int32_t N : {3, 9, 100, 257}) {
+      for (const double H : {1.0 / N, -0.37}) {
+        const Matrix AINT = integration_matrix(N, H, MDL);
+        Matrix X = square_table(N);
+        for (std::int32_t l = 0; l <= N; ++l) X(l, l) = 1.0;
+        Matrix reference_X = X;
+        NodeVector W = node_vector(N);
+        for (int power = 1; power <= 3; ++power) {
+          RMULT(N, X, AINT, W);
+          reference::RMULT(N, reference_X, AINT, W);
+          EXPECT_EQ(first_bit_difference(X, reference_X), -1)
+              << "MDL=" << MDL << " N=" << N << " H=" << H << " power " << power;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qiro
