@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include "kernels/kernels.hpp"
+#include "kernels/linsol_blocked.hpp"
 #include "support/reference_linsol.hpp"
 
 namespace qiro {
@@ -143,19 +146,84 @@ TEST(Linsol, SeveralRightHandSidesMatchSeparateCalls) {
   }
 }
 
-TEST(Linsol, MatchesReferenceLoopsBitForBit) {
-  for (const std::int32_t nt : {1, 2, 3, 17, 64}) {
-    SCOPED_TRACE(nt);
-    Matrix c1 = random_matrix(nt, 100 + nt);
-    Matrix rhs = random_rhs(nt, 2, 200 + nt);
-    Matrix ref_c1 = c1;
-    Matrix ref_rhs = rhs;
-    std::int32_t kwj = -1;
-    std::int32_t ref_kwj = -1;
-    LINSOL(nt, 2, c1, rhs, kEps, kwj);
-    reference::LINSOL(nt, 2, ref_c1, ref_rhs, kEps, ref_kwj);
-    EXPECT_EQ(kwj, ref_kwj);
-    EXPECT_TRUE(same_bits(rhs, ref_rhs));
+// Matrices that exercise the pivot search: random entries, small integers (many exact ties
+// of magnitude), rows growing downwards (an exchange at nearly every step), and two singular
+// kinds that stop the elimination part-way: a zero column and a repeated row.
+enum class Kind { kRandom, kTies, kExchanges, kZeroColumn, kRepeatedRow };
+
+Matrix test_matrix(Kind kind, std::int32_t nt, std::uint64_t seed) {
+  std::mt19937_64 gen(seed);
+  std::uniform_real_distribution<double> entry(-1.0, 1.0);
+  std::uniform_int_distribution<int> small(-2, 2);
+  Matrix c1 = square(nt);
+  for (std::int32_t j = 1; j <= nt; ++j) {
+    for (std::int32_t i = 1; i <= nt; ++i) {
+      c1(i, j) = kind == Kind::kTies        ? small(gen)
+                 : kind == Kind::kExchanges ? entry(gen) * i
+                                            : entry(gen);
+    }
+  }
+  const std::int32_t middle = (nt + 1) / 2;
+  if (kind == Kind::kZeroColumn) {
+    for (std::int32_t i = 1; i <= nt; ++i) c1(i, middle) = 0.0;
+  }
+  if (kind == Kind::kRepeatedRow && nt >= 2) {
+    for (std::int32_t j = 1; j <= nt; ++j) c1(nt, j) = c1(middle, j);
+  }
+  return c1;
+}
+
+// Solves with the plain loops and with the blocked solver at the given block sizes and thread
+// count; the flag and every bit of RHS (the solution, or the partial work of a failed solve)
+// must agree.
+void expect_same_as_reference(Kind kind, std::int32_t nt, std::int32_t nrhs,
+                              const LinsolBlocking& blocking, int threads) {
+  const Matrix c1 = test_matrix(kind, nt, 1000 + nt);
+  const Matrix rhs = random_rhs(nt, nrhs, 2000 + nt);
+  Matrix ref_c1 = c1;
+  Matrix ref_rhs = rhs;
+  std::int32_t ref_kwj = -1;
+  reference::LINSOL(nt, nrhs, ref_c1, ref_rhs, kEps, ref_kwj);
+  Matrix blocked_c1 = c1;
+  Matrix blocked_rhs = rhs;
+  std::int32_t kwj = -1;
+  const int saved_threads = omp_get_max_threads();
+  omp_set_num_threads(threads);
+  linsol_blocked(nt, nrhs, blocked_c1, blocked_rhs, kEps, kwj, blocking);
+  omp_set_num_threads(saved_threads);
+  EXPECT_EQ(kwj, ref_kwj);
+  EXPECT_TRUE(same_bits(blocked_rhs, ref_rhs));
+}
+
+struct BlockingCase {
+  LinsolBlocking blocking;
+  std::vector<std::int32_t> sizes;
+};
+
+TEST(Linsol, BlockedMatchesReferenceLoopsBitForBit) {
+  // parallel_work = 0 puts every block update on all threads, however small.
+  const std::vector<BlockingCase> cases = {
+      {{8, 1, true, 0}, {1, 2, 7, 8, 9, 29}},
+      {{8, 8, true, 0}, {7, 8, 9, 29}},
+      {{16, 4, true, 0}, {15, 16, 17, 53}},
+      {{16, 4, false, 0}, {15, 16, 17, 53}},
+      {{24, 5, true, 0}, {23, 24, 25, 77}},
+      {LinsolBlocking{}, {2, 255, 256, 257, 530}},
+  };
+  const std::vector<Kind> kinds = {Kind::kRandom, Kind::kTies, Kind::kExchanges,
+                                   Kind::kZeroColumn, Kind::kRepeatedRow};
+  for (const BlockingCase& c : cases) {
+    for (const std::int32_t nt : c.sizes) {
+      for (const Kind kind : kinds) {
+        for (const int threads : {1, 4}) {
+          SCOPED_TRACE(::testing::Message()
+                       << "panel " << c.blocking.panel_width << " leaf " << c.blocking.leaf_width
+                       << " vector " << c.blocking.vector_kernel << " NT " << nt << " kind "
+                       << static_cast<int>(kind) << " threads " << threads);
+          expect_same_as_reference(kind, nt, kind == Kind::kRandom ? 3 : 1, c.blocking, threads);
+        }
+      }
+    }
   }
 }
 

@@ -1,0 +1,23 @@
+// The blocked elimination behind LINSOL, with its block sizes open to the tests. Every block
+// size and thread count gives the same solution and KWJ, down to the last bit, as the plain
+// loops: each entry receives the same products in the same order.
+#pragma once
+
+#include <cstdint>
+
+#include "kernels/kernels.hpp"
+
+namespace qiro {
+
+struct LinsolBlocking {
+  std::int64_t panel_width = 256;  // pivot columns factored together before the trailing update
+  std::int64_t leaf_width = 8;     // columns of a panel eliminated one by one
+  bool vector_kernel = true;       // AVX2 kernel where available; false: portable kernel only
+  std::int64_t parallel_work = 1 << 18;  // products below which a block update uses one thread
+};
+
+// LINSOL with the given block sizes; the arguments are those of LINSOL.
+void linsol_blocked(const std::int32_t& NT, const std::int32_t& NRHS, Matrix& C1, Matrix& RHS,
+                    const double& EPS, std::int32_t& KWJ, const LinsolBlocking& blocking);
+
+}  // namespace qiro
