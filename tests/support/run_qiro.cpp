@@ -1,6 +1,8 @@
 #include "support/run_qiro.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace qiro::testing {
 
@@ -23,6 +26,7 @@ void write_file(const fs::path& path, const std::string& bytes) {
 }
 
 std::optional<std::string> read_file(const fs::path& path) {
+  if (!fs::is_regular_file(path)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream text;
@@ -47,7 +51,10 @@ fs::path make_directory() {
   ::dup2(out, 1);
   ::dup2(err, 2);
   for (const std::string& entry : setup.environment) ::putenv(const_cast<char*>(entry.c_str()));
-  if (setup.user_id && ::setuid(*setup.user_id) != 0) ::_exit(127);
+  if (setup.user_id && (::setgroups(0, nullptr) != 0 || ::setgid(*setup.user_id) != 0 ||
+                        ::setuid(*setup.user_id) != 0)) {
+    ::_exit(127);
+  }
   std::vector<std::string> words = setup.prefix;
   words.push_back(build_path(setup.program));
   std::vector<char*> argv;
@@ -55,6 +62,30 @@ fs::path make_directory() {
   argv.push_back(nullptr);
   ::execvp(argv[0], argv.data());
   ::_exit(127);
+}
+
+// Takes out the lines "==<pid>==WARNING: AddressSanitizer failed to allocate 0x... bytes" that
+// a sanitizer told to refuse large allocations (allocator_may_return_null) writes.
+std::string without_refusal_warnings(const std::string& error_output) {
+  constexpr std::string_view kWarning = "==WARNING: AddressSanitizer failed to allocate ";
+  std::string kept;
+  std::size_t start = 0;
+  while (start < error_output.size()) {
+    std::size_t end = error_output.find('\n', start);
+    end = end == std::string::npos ? error_output.size() : end + 1;
+    const std::string_view line = std::string_view(error_output).substr(start, end - start);
+    const std::size_t marker = line.find(kWarning);
+    const bool refusal = line.rfind("==", 0) == 0 && marker != std::string_view::npos &&
+                         line.find("==", 2) == marker;
+    if (!refusal) kept += line;
+    start = end;
+  }
+  return kept;
+}
+
+bool holds_sanitizer_report(const std::string& error_output) {
+  return error_output.find("Sanitizer") != std::string::npos ||
+         error_output.find("runtime error:") != std::string::npos;
 }
 
 }  // namespace
@@ -107,7 +138,8 @@ RunResult run_qiro(const RunSetup& setup) {
   RunResult result;
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.console_output = read_file(streams / "stdout").value_or("");
-  result.error_output = read_file(streams / "stderr").value_or("");
+  result.error_output = without_refusal_warnings(read_file(streams / "stderr").value_or(""));
+  EXPECT_FALSE(holds_sanitizer_report(result.error_output)) << result.error_output;
   result.report = read_file(directory / "QIRO-OUTPUT.DAT");
   std::error_code ignored;
   fs::permissions(directory, fs::perms::all, ignored);

@@ -17,8 +17,8 @@ struct RunSetup {
   std::vector<std::string> environment;    // extra NAME=value entries
   // Runs in the directory before the program starts (to make files read-only, links, ...).
   std::function<void(const std::string& directory)> prepare;
-  // Runs the program under this user id when set (the tests run as root, which ignores
-  // permission bits).
+  // Runs the program under this user id, and the group of the same number, when set (the
+  // tests run as root, which ignores permission bits).
   std::optional<unsigned> user_id;
   std::vector<std::string> prefix;         // a command that wraps the program (prlimit ...)
 };
@@ -27,9 +27,12 @@ struct RunResult {
   int exit_code = -1;
   std::string console_output;
   std::string error_output;
-  std::optional<std::string> report;       // none: no report file after the run
+  std::optional<std::string> report;       // none: no regular report file after the run
 };
 
+// Runs the program. A sanitizer report on its standard error fails the calling test; the
+// one-line warnings of a sanitizer that was told to refuse large allocations are taken out of
+// error_output.
 RunResult run_qiro(const RunSetup& setup);
 
 // The path of an executable of the build.

@@ -1,0 +1,309 @@
+// Faults of files, storage, input and the console, end to end: each ends in its run-time error
+// number and exit code, with the report holding exactly the records written before the fault,
+// or in the documented continuation of the pause.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/run_qiro.hpp"
+
+namespace qiro::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPrompt = "Pause - Please enter a blank line (to continue) or a DOS command.\r\n";
+const std::string kStop = "Stop - Program terminated.\r\n";
+const std::string kDone = "QIRO DONE!-20230404\r\n";
+const std::string kInput = "QIRO-INPUT.DAT";
+const std::string kReport = "QIRO-OUTPUT.DAT";
+
+// An unprivileged user, for the faults that rest on permission bits (root ignores them).
+constexpr unsigned kNobody = 65534;
+
+std::string input_with(const std::string& parameters, const std::string& orders = "2 2",
+                       const std::string& aux = "0 0") {
+  return "R T MPT MDL N A B\n" + parameters + "\norders\n" + orders + "\naux\n" + aux + "\n";
+}
+
+std::string sample_input() { return source_file("sample/QIRO-INPUT.DAT"); }
+
+std::string i3(int value) {
+  if (value < -99 || value > 999) return "***";
+  char field[8];
+  std::snprintf(field, sizeof field, "%3d", value);
+  return field;
+}
+
+std::string joined(const std::vector<std::string>& records) {
+  std::string text;
+  for (const std::string& record : records) text += record + "\r\n";
+  return text;
+}
+
+// Records 1 to 13 of the report for the interval [0, 1] and the built-in problem's orders
+// (MM = 2).
+std::string header_block(int R, int T, int N, int MDL, int MPT) {
+  return joined({
+      "  ************************************************",
+      "  **  THE BEGINNING OF SUBROUTINE QIRO-ZOL2022  **",
+      "  **     FOR SOLVING BOUNDARY VALUE PROBLEM     **",
+      "  **          NOW DATE __      __.____,______   **",
+      "  ************************************************",
+      " THE EQUATION IS ON THE INTERVAL [A,B]:  A=.000        B=1.00    ",
+      " THE NUMBER OF THE EQUATIONS       :   R=" + i3(R),
+      "  THE LARGEST ORDER OF DERIVATES",
+      "                  IN THE EQUATIONS :  MM=" + i3(2),
+      " THE NUMBER OF THE BOUNDARY CONDITIONS:T=" + i3(T),
+      " THE NUMBER OF INTERPOLATING POINT :   N=" + i3(N),
+      " THE TYPE OF INTERPOLATING FUNCTION: MDL=" + i3(MDL),
+      " PRINTOUT FOR Y(X),...,Y[MPART](X) : MPT=" + i3(MPT),
+  });
+}
+
+// The run with the program able to use about MEGABYTES of memory: an address-space limit, or
+// in a sanitized build (whose shadow memory takes far more address space than any limit
+// leaves) the sanitizer's refusal of every larger allocation.
+void limit_memory(RunSetup& setup, long megabytes) {
+#ifdef __SANITIZE_ADDRESS__
+  setup.environment.push_back("ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=" +
+                              std::to_string(megabytes));
+#else
+  setup.prefix = {"prlimit", "--as=" + std::to_string(megabytes << 20)};
+#endif
+}
+
+// The run without the privileges that ignore permission bits.
+void unprivileged(RunSetup& setup) {
+  if (::geteuid() == 0) setup.user_id = kNobody;
+}
+
+// What standard error must hold: the run-time error report of NUMBER with OPERATION (": OPEN(",
+// ": READ(", ": WRITE(", or none for storage) on CHANNEL, then "- " and a one-line message.
+void expect_error_report(const std::string& error_output, const std::string& number,
+                         const std::string& operation_part = "",
+                         const std::string& channel = "") {
+  const std::string head = "\r\nrun-time error " + number +
+                           (operation_part.empty() ? "" : operation_part + channel + ")") +
+                           "\r\n- ";
+  ASSERT_EQ(error_output.substr(0, head.size()), head) << error_output;
+  const std::string message = error_output.substr(head.size());
+  ASSERT_GE(message.size(), 3u) << error_output;
+  EXPECT_EQ(message.substr(message.size() - 2), "\r\n");
+  EXPECT_EQ(message.find_first_of("\r\n"), message.size() - 2) << error_output;
+}
+
+struct Fault {
+  const char* name;
+  RunSetup setup;
+  std::string number;
+  std::string operation_part;  // empty for a storage failure
+  std::string channel;
+  std::optional<std::string> report;  // after the run; none: no report file
+};
+
+void expect_fault(const Fault& fault) {
+  SCOPED_TRACE(fault.name);
+  const RunResult result = run_qiro(fault.setup);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.console_output, "");
+  expect_error_report(result.error_output, fault.number, fault.operation_part, fault.channel);
+  EXPECT_EQ(result.report, fault.report);
+}
+
+RunSetup with_input(const std::string& input) {
+  RunSetup setup;
+  setup.input = input;
+  return setup;
+}
+
+TEST(Faults, FilesThatMayNotBeOpenedOrWritten) {
+  const std::string old_report = "an older report\r\n";
+  RunSetup read_only = with_input(sample_input());
+  read_only.old_report = old_report;
+  read_only.prepare = [](const std::string& directory) {
+    ::chmod((directory + "/" + kReport).c_str(), 0444);
+  };
+  unprivileged(read_only);
+
+  RunSetup closed_directory = with_input(sample_input());
+  closed_directory.prepare = [](const std::string& directory) { ::chmod(directory.c_str(), 0555); };
+  unprivileged(closed_directory);
+
+  RunSetup unreadable_input = with_input(sample_input());
+  unreadable_input.prepare = [](const std::string& directory) {
+    ::chmod((directory + "/" + kInput).c_str(), 0);
+  };
+  unprivileged(unreadable_input);
+
+  RunSetup input_directory;
+  input_directory.prepare = [](const std::string& directory) {
+    fs::create_directory(directory + "/" + kInput);
+  };
+
+  const Fault faults[] = {
+      {"report file read-only", read_only, "F6421", ": WRITE(", kReport, old_report},
+      {"no write access to the directory", closed_directory, "F6414", ": OPEN(", kReport,
+       std::nullopt},
+      {"input file unreadable", unreadable_input, "F6414", ": OPEN(", kInput, std::nullopt},
+      {"input file a directory", input_directory, "F6500", ": READ(", kInput, ""},
+  };
+  for (const Fault& fault : faults) expect_fault(fault);
+}
+
+// The first records of the sample run, up to and including the row of node 2 of unknown 1,
+// whose values x^4 + 3x^3 + x^2 + 4x and its derivatives are exact in five digits.
+std::string sample_report_through_node_2() {
+  return header_block(2, 4, 10, 2, 2) +
+         joined({" ",
+                 "       *************************************",
+                 "       **   OUTPUT OF EQUATION SOLUTIONS  **",
+                 "       *************************************",
+                 " NODE         X         Y  1(X)         Y  1'(X)        Y  1''(X) ",
+                 "",
+                 "   0   .00000E+00   .00000E+00   .40000E+01   .20000E+01",
+                 "   1   .10000E+00   .41310E+00   .42940E+01   .39200E+01",
+                 "   2   .20000E+00   .86560E+00   .47920E+01   .60800E+01"});
+}
+
+TEST(Faults, DiskFullWhileTheReportIsWritten) {
+  RunSetup device_full = with_input(sample_input());
+  device_full.prepare = [](const std::string& directory) {
+    fs::create_symlink("/dev/full", directory + "/" + kReport);
+  };
+
+  // A file-size limit of 1024 bytes (its signal ignored, so that the write fails instead):
+  // the first full buffer of 1024 bytes is written, the second is refused.
+  RunSetup file_size_limit = with_input(sample_input());
+  file_size_limit.prefix = {"prlimit", "--fsize=1024", "sh", "-c", "trap '' XFSZ; exec \"$0\""};
+  const std::string first_buffer = sample_report_through_node_2() + "  ";
+  ASSERT_EQ(first_buffer.size(), 1024u);
+
+  const Fault faults[] = {
+      {"report file a link to /dev/full", device_full, "F6422", ": WRITE(", kReport,
+       std::nullopt},
+      {"file-size limit", file_size_limit, "F6422", ": WRITE(", kReport, first_buffer},
+  };
+  for (const Fault& fault : faults) expect_fault(fault);
+}
+
+TEST(Faults, StorageExhausted) {
+  // NT = 200000006: C1 alone would take 3.2E17 bytes.
+  RunSetup tables_too_large = with_input(input_with("2 4 2 2 100000000 0.0 1.0"));
+
+  // NT = 16386: C1 takes 2.1 GB, beyond the limit of 1 GB.
+  RunSetup memory_limit = with_input(input_with("2 4 2 2 8190 0.0 1.0"));
+  limit_memory(memory_limit, 1024);
+
+  // NT = (N + 1) R + T overflows 32 bits; the order is derived before the header is written.
+  RunSetup order_overflow = with_input(input_with("2 4 2 2 2000000000 0.0 1.0"));
+
+  // MORD and MAUX of 2147483647 elements each take 8 GB apiece.
+  RunSetup huge_arrays = with_input(input_with("2147483647 4 2 2 10 0.0 1.0"));
+  limit_memory(huge_arrays, 1024);
+
+  const Fault faults[] = {
+      {"tables too large", tables_too_large, "F6773", "", "", header_block(2, 4, 100000000, 2, 2)},
+      {"memory limit", memory_limit, "F6773", "", "", header_block(2, 4, 8190, 2, 2)},
+      {"NT beyond 32 bits", order_overflow, "F6773", "", "", ""},
+      {"per-equation arrays", huge_arrays, "F6772", "", "", ""},
+  };
+  for (const Fault& fault : faults) expect_fault(fault);
+}
+
+TEST(Faults, AHugeNumberOfEquationsCostsOnlyTheValuesRead) {
+  // 100000000 equations, a file that ends after two orders: the arrays (400 MB each) are
+  // reserved but not touched, and the list read needs no table of its items.
+  RunSetup setup = with_input("R T MPT MDL N A B\n100000000 4 2 2 10 0.0 1.0\norders\n2 2\n");
+  limit_memory(setup, 1024);
+  expect_fault({"huge R", setup, "F6501", ": READ(", kInput, ""});
+}
+
+TEST(Faults, InputThatCannotBeRead) {
+  const std::string ten_megabytes(10 << 20, 'x');
+  const std::string long_real = "0." + std::string(598, '1');
+  const std::string long_integer(600, '1');
+  struct Case {
+    const char* name;
+    std::string input;
+    const char* number;
+  };
+  const Case cases[] = {
+      {"empty file", "", "F6501"},
+      {"only a title", "R T MPT MDL N A B\n", "F6501"},
+      {"only blanks", "   \n \t \n\n  ", "F6501"},
+      {"only NUL bytes", std::string(1000, '\0'), "F6501"},
+      {"one line of 10 MB", ten_megabytes, "F6501"},
+      {"NUL byte in a value", input_with("2 4 2 2 10 0.0 1.0", std::string("2\0 2", 4)),
+       "F6101"},
+      {"real field of 600 characters", input_with("2 4 2 2 10 " + long_real + " 1.0"), "F6103"},
+      {"integer field of 600 characters", input_with("2 4 2 2 " + long_integer + " 0.0 1.0"),
+       "F6101"},
+  };
+  for (const Case& c : cases) {
+    expect_fault({c.name, with_input(c.input), c.number, ": READ(", kInput, ""});
+  }
+}
+
+TEST(Faults, InputThatReadsDespiteItsSize) {
+  const std::string lines[] = {"R T MPT MDL N A B", "2 4 2 2 10 0.0 1.0", "orders", "2 2",
+                               "aux", "0 0"};
+  struct Case {
+    const char* name;
+    std::string input;
+  };
+  const Case cases[] = {
+      {"a title of 10 MB", std::string(10 << 20, 't') + "\n" + lines[1] + "\n" + lines[2] +
+                               "\n" + lines[3] + "\n" + lines[4] + "\n" + lines[5] + "\n"},
+      {"NUL bytes in the titles", std::string("R\0T\n", 4) + lines[1] + "\n" +
+                                      std::string("\0\0\n", 3) + lines[3] + std::string("\n\0\n", 3) +
+                                      lines[5]},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult result = run_qiro(with_input(c.input));
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.error_output, "");
+    EXPECT_EQ(result.console_output, kDone + kPrompt + "\r\n" + kStop + "\r\n");
+    const std::string header = header_block(2, 4, 10, 2, 2);
+    ASSERT_TRUE(result.report.has_value());
+    EXPECT_EQ(result.report->substr(0, header.size()), header);
+    EXPECT_EQ(records(*result.report).back(), "   ****** THE END OF SUBROUTINE TORVEX ******");
+  }
+}
+
+TEST(Faults, PauseAnswersAtTheEdges) {
+  const std::string cut_word(121, 'a');
+  struct Case {
+    const char* name;
+    std::string answer;
+    std::string shown_by_command;
+  };
+  const Case cases[] = {
+      {"10 MB without a line end", "echo " + std::string(10 << 20, 'a'), cut_word + "\n"},
+      {"blanks and tabs, then the end of the input", " \t\t  \t", ""},
+      {"blanks up to the cut, then more text", "echo hi" + std::string(119, ' ') + "echo no\n",
+       "hi\n"},
+      {"a command, then the end of the input", "echo hi", "hi\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunSetup setup = with_input(sample_input());
+    setup.console_input = c.answer;
+    setup.environment = {"COMSPEC=/nonexistent"};
+    const RunResult result = run_qiro(setup);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.error_output, "");
+    EXPECT_EQ(result.console_output,
+              kDone + kPrompt + c.shown_by_command + "\r\n" + kStop + "\r\n");
+  }
+}
+
+}  // namespace
+}  // namespace qiro::testing
