@@ -86,43 +86,49 @@ NonZeroSpan tile_terms(const NonZeroSpan* rows, std::int64_t row_count, const No
           std::min(row_union.last, column_union.last)};
 }
 
-// Entries (i0+r, k0+c) of X*A for r < Rows, c < Cols, into tile(r, k0+c) = tile[(k0+c)*Rows+r],
-// summing the terms l = terms.first..terms.last in ascending order from 0.0.
-// x points at X(i0,0) and steps by ldx per column; a points at A(0,0) and steps by lda.
+// Entries (i0+r, k0+c) of X*A for r < Rows, c < Cols, into new_rows[(k0+c)*Rows + r], summing
+// the terms l = terms.first..terms.last in ascending order from 0.0. packed holds the old rows
+// i0.. of X, entry (r, l) at packed[l*Rows + r]; a points at A(0,0).
 template <std::int64_t Rows, std::int64_t Cols>
-[[gnu::always_inline]] inline void multiply_tile(NonZeroSpan terms, const double* x,
-                                                 std::int64_t ldx, const double* a,
-                                                 std::int64_t lda, std::int64_t k0, double* tile) {
+[[gnu::always_inline]] inline void multiply_tile(NonZeroSpan terms, const double* packed,
+                                                 const double* a, std::int64_t lda,
+                                                 std::int64_t k0, double* new_rows) {
   double sum[Cols][Rows] = {};
   for (std::int64_t l = terms.first; l <= terms.last; ++l) {
-    const double* x_l = x + l * ldx;
+    const double* x_l = packed + l * Rows;
     for (std::int64_t c = 0; c < Cols; ++c) {
       const double a_lk = a[l + (k0 + c) * lda];
       for (std::int64_t r = 0; r < Rows; ++r) sum[c][r] = sum[c][r] + x_l[r] * a_lk;
     }
   }
   for (std::int64_t c = 0; c < Cols; ++c) {
-    for (std::int64_t r = 0; r < Rows; ++r) tile[(k0 + c) * Rows + r] = sum[c][r];
+    for (std::int64_t r = 0; r < Rows; ++r) new_rows[(k0 + c) * Rows + r] = sum[c][r];
   }
 }
 
-// Replaces rows i0..i0+Rows-1 of X by the same rows of X*A. The new rows are formed in tile
-// (Rows*n values) and stored only once complete, since every one of them reads the whole old row.
+// Replaces rows i0..i0+Rows-1 of X by the same rows of X*A. The old rows are copied into a
+// packed block and the new ones formed in a second block of scratch (Rows*n values each), then
+// stored into X once complete.
 template <std::int64_t Rows>
 [[gnu::always_inline]] inline void multiply_rows(std::int64_t n, double* x, std::int64_t ldx,
                                                  const double* a, std::int64_t lda,
                                                  const NonZeroSpan* rows,
-                                                 const NonZeroSpan* columns, double* tile) {
+                                                 const NonZeroSpan* columns, double* scratch) {
+  double* packed = scratch;
+  double* new_rows = scratch + Rows * n;
+  for (std::int64_t l = 0; l < n; ++l) {
+    for (std::int64_t r = 0; r < Rows; ++r) packed[l * Rows + r] = x[r + l * ldx];
+  }
   std::int64_t k0 = 0;
   for (; k0 + kColumnBlock <= n; k0 += kColumnBlock) {
     const NonZeroSpan terms = tile_terms(rows, Rows, columns + k0, kColumnBlock);
-    multiply_tile<Rows, kColumnBlock>(terms, x, ldx, a, lda, k0, tile);
+    multiply_tile<Rows, kColumnBlock>(terms, packed, a, lda, k0, new_rows);
   }
   for (; k0 < n; ++k0) {
-    multiply_tile<Rows, 1>(tile_terms(rows, Rows, columns + k0, 1), x, ldx, a, lda, k0, tile);
+    multiply_tile<Rows, 1>(tile_terms(rows, Rows, columns + k0, 1), packed, a, lda, k0, new_rows);
   }
   for (std::int64_t k = 0; k < n; ++k) {
-    for (std::int64_t r = 0; r < Rows; ++r) x[r + k * ldx] = tile[k * Rows + r];
+    for (std::int64_t r = 0; r < Rows; ++r) x[r + k * ldx] = new_rows[k * Rows + r];
   }
 }
 
@@ -130,11 +136,11 @@ template <std::int64_t Rows>
 // processor has.
 [[gnu::target_clones("avx2", "default")]] void multiply_row_block(
     bool full, std::int64_t n, double* x, std::int64_t ldx, const double* a, std::int64_t lda,
-    const NonZeroSpan* rows, const NonZeroSpan* columns, double* tile) {
+    const NonZeroSpan* rows, const NonZeroSpan* columns, double* scratch) {
   if (full) {
-    multiply_rows<kRowBlock>(n, x, ldx, a, lda, rows, columns, tile);
+    multiply_rows<kRowBlock>(n, x, ldx, a, lda, rows, columns, scratch);
   } else {
-    multiply_rows<1>(n, x, ldx, a, lda, rows, columns, tile);
+    multiply_rows<1>(n, x, ldx, a, lda, rows, columns, scratch);
   }
 }
 
@@ -154,7 +160,7 @@ void column_sums(std::int32_t N, const Matrix& AINT, const NodeVector& V, std::i
 
 // Replaces X by X*AINT, in place: row i of X becomes the sum over l of X(i,l)*AINT(l,.).
 // Rows are formed in blocks that are stored only when complete; for large N the blocks are
-// shared out among threads, each with its own block of scratch, released before return.
+// shared out among threads, each with its own scratch, released before return.
 // When every entry of X and AINT is finite, a term with a zero factor is exactly zero and the
 // running sum, which starts at +0.0, is never -0.0, so adding the term leaves it unchanged:
 // the terms outside the non-zero spans of the rows and columns of a tile are left out, and the
@@ -178,14 +184,15 @@ void RMULT(const std::int32_t& N, Matrix& X, const Matrix& AINT, NodeVector& W) 
   const std::int64_t full_blocks = n / kRowBlock;
   const std::int64_t groups = full_blocks + n % kRowBlock;
   const int threads = n >= kParallelOrder ? std::max(1, omp_get_max_threads()) : 1;
-  std::vector<double> scratch(static_cast<std::size_t>(threads * kRowBlock * n));
+  std::vector<double> scratch(static_cast<std::size_t>(threads * 2 * kRowBlock * n));
 
 #pragma omp parallel for num_threads(threads) if (threads > 1) schedule(dynamic)
   for (std::int64_t g = 0; g < groups; ++g) {
-    double* tile = scratch.data() + omp_get_thread_num() * kRowBlock * n;
+    double* block_scratch = scratch.data() + omp_get_thread_num() * 2 * kRowBlock * n;
     const bool full = g < full_blocks;
     const std::int64_t i0 = full ? g * kRowBlock : full_blocks * kRowBlock + (g - full_blocks);
-    multiply_row_block(full, n, x + i0, ldx, a, lda, rows.data() + i0, columns.data(), tile);
+    multiply_row_block(full, n, x + i0, ldx, a, lda, rows.data() + i0, columns.data(),
+                       block_scratch);
   }
   for (std::int32_t k = 0; k <= N; ++k) W(k) = X(N, k);
 }
