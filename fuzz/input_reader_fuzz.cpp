@@ -13,10 +13,10 @@
 #include "driver/run_parameters.hpp"
 #include "solver/run_end.hpp"
 
-// Storage beyond 4 MB in one piece is refused, as on a machine short of memory, so that a
+// Storage beyond 32 MB in one piece is refused, as on a machine short of memory, so that a
 // large R ends in F6772 instead of taking the fuzzer's memory; a smaller R gets real arrays.
 extern "C" const char* __asan_default_options() {
-  return "max_allocation_size_mb=4:allocator_may_return_null=1";
+  return "max_allocation_size_mb=32:allocator_may_return_null=1";
 }
 
 namespace {
