@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <new>
 
 #include "problem/probdef.hpp"
@@ -115,6 +116,22 @@ void write_results(const double& A, const double& B, const SystemShape& shape,
   write_closing_line(channels.report);
 }
 
+// Adds the time since the last call to the stage it is given, when stage times are wanted.
+class StageClock {
+ public:
+  explicit StageClock(StageTimes* times) : times_(times) {}
+  void end_stage(double StageTimes::*stage) {
+    if (times_ == nullptr) return;
+    const auto now = std::chrono::steady_clock::now();
+    times_->*stage += std::chrono::duration<double>(now - start_).count();
+    start_ = now;
+  }
+
+ private:
+  StageTimes* times_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
 }  // namespace
 
 SystemShape make_shape(std::int32_t R, std::int32_t MM, std::int32_t N, std::int32_t T,
@@ -159,6 +176,7 @@ void TORVEX(const double& A, const double& B, const std::int32_t& R, const std::
             const std::int32_t& N, const std::int32_t& T, const Table<std::int32_t, 1>& MORD,
             const Table<std::int32_t, 1>& MAUX, const std::int32_t& MPT,
             const std::int32_t& MDL, const std::int32_t& NT, RunChannels& channels) {
+  StageClock clock(channels.stage_times);
   const SystemShape shape = make_shape(R, MM, N, T, NT, MORD);
   CoreTables tables = create_tables(shape);
   preset_problem_tables(shape, tables);
@@ -173,9 +191,13 @@ void TORVEX(const double& A, const double& B, const std::int32_t& R, const std::
   }
   assign_right_hand_side(shape, tables);
   assemble_condition_rows(shape, tables);
+  clock.end_stage(&StageTimes::assembly);
   solve(shape, tables, channels);
+  clock.end_stage(&StageTimes::solve);
   recover_derivatives(shape, tables);
+  clock.end_stage(&StageTimes::recovery);
   write_results(A, B, shape, MPT, tables, channels);
+  clock.end_stage(&StageTimes::report);
 }
 
 }  // namespace qiro

@@ -9,10 +9,20 @@
 
 namespace qiro {
 
-// Where the core writes: the report file, and the console for the singular-system message.
+// Wall-clock seconds of the stages of one solve.
+struct StageTimes {
+  double assembly = 0;  // tables, integration matrix, problem definition, rows of C1
+  double solve = 0;     // LINSOL
+  double recovery = 0;  // every derivative at every node
+  double report = 0;    // the result section
+};
+
+// Where the core writes: the report file, and the console for the singular-system message;
+// and, when given, where it records how long each stage took.
 struct RunChannels {
   RecordSink& report;
   RecordSink& console;
+  StageTimes* stage_times = nullptr;
 };
 
 // Solves the problem that PROBDEF poses and writes its result tables.
