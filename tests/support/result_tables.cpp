@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -32,13 +31,16 @@ struct Column {
   int order;
 };
 
-// Columns of a heading row: groups of "Y", the unknown's number and its label.
+// Columns of a heading row: groups of 16 characters from position 21, each three blanks, "Y",
+// the unknown's number in I3, its label in A6 and three blanks (the number may fill all three
+// places, as in "Y100(X)").
 std::vector<Column> heading_columns(const std::string& record) {
   std::vector<Column> columns;
-  std::istringstream words(record.substr(15));
-  std::string y, label;
-  int unknown = 0;
-  while (words >> y >> unknown >> label) columns.push_back({unknown, label_order(label)});
+  for (std::size_t start = 21; start + 13 <= record.size(); start += 16) {
+    std::string label = record.substr(start + 7, 6);
+    label.erase(label.find_last_not_of(' ') + 1);
+    columns.push_back({std::atoi(record.substr(start + 4, 3).c_str()), label_order(label)});
+  }
   return columns;
 }
 

@@ -1,0 +1,179 @@
+// The example problems of examples/ end to end: each program runs with its own input file and
+// with other rules, sizes and parameters, and every printed value is compared with the exact
+// solution.
+//
+// A printed value may differ from the exact one by the method's error and by its rounding to
+// five digits. The error bound of each case is twice the largest error of the computed
+// solution (before printing) measured for that example, rule and N; the accuracy table
+// (scripts/accuracy) shows the errors falling at the orders 2 and 4 of the two rules. Where
+// the method's error lies far below the printed digits the case checks that every printed
+// digit is right.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "support/result_tables.hpp"
+#include "support/run_qiro.hpp"
+
+namespace qiro::testing {
+namespace {
+
+// y_j^(k)(x) of an exact solution.
+using ExactSolution = std::function<double(int j, int k, double x)>;
+
+// Forced oscillator: y = (1 + x) sin x.
+double oscillator(int /*j*/, int k, double x) {
+  const double s = std::sin(x), c = std::cos(x);
+  const double y[] = {(1 + x) * s, s + (1 + x) * c, 2 * c - (1 + x) * s};
+  return y[k];
+}
+
+// Beam on a foundation: reaction p = 4 sin 2x (unknown 1), deflection w = sin 2x (unknown 2).
+double beam(int j, int k, double x) {
+  const double s = std::sin(2 * x), c = std::cos(2 * x);
+  if (j == 1) return 4 * s;
+  const double w[] = {s, 2 * c, -4 * s, -8 * c, 16 * s};
+  return w[k];
+}
+
+// Heat chain of R cells: y_j = cos(x + j pi / R).
+ExactSolution heat_chain(int R) {
+  return [R](int j, int k, double x) {
+    const double phase = x + j * std::numbers::pi / R;
+    return k == 0 ? std::cos(phase) : -std::sin(phase);
+  };
+}
+
+// Bessel's equation of order nu: the cylinder function u with u(A) = 1 and u'(A) = 0, from
+// C'_nu(x) = (nu / x) C_nu(x) - C_{nu+1}(x) for both kinds C = J, Y.
+ExactSolution bessel(double nu, double A) {
+  const auto dJ = [nu](double x) {
+    return nu / x * std::cyl_bessel_j(nu, x) - std::cyl_bessel_j(nu + 1, x);
+  };
+  const auto dY = [nu](double x) {
+    return nu / x * std::cyl_neumann(nu, x) - std::cyl_neumann(nu + 1, x);
+  };
+  const double a = std::numbers::pi * A / 2 * dY(A);
+  const double b = -std::numbers::pi * A / 2 * dJ(A);
+  return [=](int /*j*/, int k, double x) {
+    const double u = a * std::cyl_bessel_j(nu, x) + b * std::cyl_neumann(nu, x);
+    const double du = a * dJ(x) + b * dY(x);
+    if (k == 0) return u;
+    if (k == 1) return du;
+    return -du / x - (1 - nu * nu / (x * x)) * u;
+  };
+}
+
+// Half a unit in the fifth significant digit of a printed value: its rounding.
+double printed_rounding(double value) {
+  if (value == 0) return 0;
+  const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value)))) + 1;
+  return 0.5 * std::pow(10.0, exponent - 5);
+}
+
+struct Grid {
+  int MDL;
+  int N;
+  double A;
+  double B;
+};
+
+struct Case {
+  std::string example;
+  std::string input;  // the example's own input file when empty
+  Grid grid;          // as the input sets it
+  ExactSolution exact;
+  int printed_per_node;  // sum over the unknowns of (number of printed orders)
+  double error_bound;    // of the method, before rounding
+};
+
+// An input file for one run; the rest of the record group 2 and the arrays as given.
+std::string input_file(int R, int T, int MPT, const Grid& grid, const std::string& orders,
+                       const std::string& aux) {
+  char sizes[160];
+  std::snprintf(sizes, sizeof sizes, "%d %d %d %d %d %.17g %.17g", R, T, MPT, grid.MDL, grid.N,
+                grid.A, grid.B);
+  return std::string("R T MPT MDL N A B\n") + sizes + "\norders\n" + orders + "\naux\n" + aux +
+         "\n";
+}
+
+std::string oscillator_input(const Grid& grid) { return input_file(1, 2, 2, grid, "2", "0"); }
+std::string beam_input(const Grid& grid) { return input_file(2, 4, 4, grid, "0 4", "0 0"); }
+std::string bessel_input(const Grid& grid, int nu) {
+  return input_file(1, 2, 2, grid, "2", std::to_string(nu));
+}
+std::string heat_input(const Grid& grid, int R, int kappa) {
+  return input_file(R, R, 1, grid, std::to_string(R) + "*1",
+                    std::to_string(kappa) + (R > 1 ? " " + std::to_string(R - 1) + "*0" : ""));
+}
+
+std::vector<Case> cases() {
+  const Grid oscillator_grid{2, 20, 0.0, 2.0};
+  const Grid beam_grid{2, 20, 0.0, 1.0};
+  const Grid heat_grid{2, 20, 0.0, 1.0};
+  const Grid bessel_grid{2, 20, 2.0, 11.0};
+  return {
+      // The examples' own input files.
+      {"forced_oscillator", "", oscillator_grid, oscillator, 3, 2.6e-5},
+      {"foundation_beam", "", beam_grid, beam, 1 + 5, 4.3e-5},
+      {"heat_chain", "", heat_grid, heat_chain(10), 10 * 2, 2.6e-6},
+      {"bessel", "", bessel_grid, bessel(1, 2.0), 3, 6.8e-3},
+      // The trapezoidal rule.
+      {"forced_oscillator", oscillator_input({1, 20, 0.0, 2.0}), {1, 20, 0.0, 2.0}, oscillator,
+       3, 1.3e-2},
+      {"foundation_beam", beam_input({1, 20, 0.0, 1.0}), {1, 20, 0.0, 1.0}, beam, 1 + 5,
+       2.9e-2},
+      {"heat_chain", heat_input({1, 20, 0.0, 1.0}, 10, 3), {1, 20, 0.0, 1.0}, heat_chain(10),
+       10 * 2, 3.4e-2},
+      {"bessel", bessel_input({1, 20, 2.0, 11.0}, 1), {1, 20, 2.0, 11.0}, bessel(1, 2.0), 3,
+       2.5e-1},
+      // The cubic rule on finer grids, other parameters, and the extreme sizes of the chain.
+      {"forced_oscillator", oscillator_input({2, 100, 0.0, 2.0}), {2, 100, 0.0, 2.0},
+       oscillator, 3, 5.1e-8},
+      {"foundation_beam", beam_input({2, 100, 0.0, 1.0}), {2, 100, 0.0, 1.0}, beam, 1 + 5,
+       8.2e-8},
+      {"heat_chain", heat_input({2, 20, 0.0, 1.0}, 10, 3), {2, 20, 0.0, 1.0}, heat_chain(10),
+       10 * 2, 1.2e-5},
+      {"heat_chain", heat_input({2, 20, 0.0, 1.0}, 1, 1), {2, 20, 0.0, 1.0}, heat_chain(1), 2,
+       4.2e-7},
+      {"heat_chain", heat_input({2, 10, 0.0, 1.0}, 100, 1), {2, 10, 0.0, 1.0}, heat_chain(100),
+       100 * 2, 3.0e-4},
+      {"bessel", bessel_input({2, 100, 2.0, 11.0}, 1), {2, 100, 2.0, 11.0}, bessel(1, 2.0), 3,
+       1.4e-5},
+      {"bessel", bessel_input({2, 40, 2.0, 11.0}, 0), {2, 40, 2.0, 11.0}, bessel(0, 2.0), 3,
+       5.6e-4},
+      {"bessel", bessel_input({2, 40, 2.0, 11.0}, 3), {2, 40, 2.0, 11.0}, bessel(3, 2.0), 3,
+       6.9e-4},
+  };
+}
+
+TEST(Examples, PrintedValuesMatchTheExactSolutions) {
+  for (const Case& c : cases()) {
+    const Grid& grid = c.grid;
+    SCOPED_TRACE(c.example + " MDL " + std::to_string(grid.MDL) + " N " +
+                 std::to_string(grid.N));
+    RunSetup setup;
+    setup.program = "qiro-example-" + c.example;
+    setup.input = c.input.empty() ? source_file("examples/" + c.example + "/QIRO-INPUT.DAT")
+                                  : c.input;
+    const RunResult result = run_qiro(setup);
+    ASSERT_EQ(result.exit_code, 0) << result.console_output << result.error_output;
+    ASSERT_TRUE(result.report.has_value());
+    const PrintedValues values = printed_values(*result.report);
+    EXPECT_EQ(values.size(), static_cast<std::size_t>(c.printed_per_node * (grid.N + 1)));
+    for (const auto& [key, printed] : values) {
+      const auto [j, k, l] = key;
+      const double x = grid.A + l * (grid.B - grid.A) / grid.N;
+      EXPECT_NEAR(printed, c.exact(j, k, x), c.error_bound + printed_rounding(printed))
+          << "y" << j << "^(" << k << ") at node " << l;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qiro::testing
