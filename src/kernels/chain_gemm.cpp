@@ -12,23 +12,20 @@ namespace {
 constexpr Index MR = kStripRows;
 constexpr Index NR = kTileColumns;
 
-// Rows of A kept in the second-level cache while a block of B columns passes, and columns
-// of B kept in the third-level cache while the rows pass.
-constexpr Index kBlockRows = 128;
-constexpr Index kBlockColumns = 1536;
+// Rows of A whose strips stay in the second-level cache while the tiles of B pass.
+constexpr Index kBlockRows = 16 * MR;
 
-// The chains of an MR by NC tile (NC <= NR), entries held in a local array; rows of the packed
-// strip past the block's end carry zeros and their results are never stored.
-//   MR_USED  rows of C that are stored; NC  columns of C and B used
-void subtract_tile_portable(Index kc, const double* a, const double* b, Index ldb, double* c,
-                            Index ldc, Index mr_used, Index nc) {
+// The chains of an MR by NC tile (NC <= NR), entries held in a local array; rows of the strip
+// past MR_USED and columns of the tile past NC are zero padding and never stored.
+void subtract_tile_portable(Index kc, const double* a, const double* b, double* c, Index ldc,
+                            Index mr_used, Index nc) {
   double acc[MR * NR] = {};
   for (Index j = 0; j < nc; ++j) {
     for (Index i = 0; i < mr_used; ++i) acc[i + j * MR] = c[i + j * ldc];
   }
   for (Index p = 0; p < kc; ++p) {
-    for (Index j = 0; j < nc; ++j) {
-      const double bpj = b[p + j * ldb];
+    for (Index j = 0; j < NR; ++j) {
+      const double bpj = b[p * NR + j];
       for (Index i = 0; i < MR; ++i) acc[i + j * MR] = acc[i + j * MR] - a[p * MR + i] * bpj;
     }
   }
@@ -39,21 +36,23 @@ void subtract_tile_portable(Index kc, const double* a, const double* b, Index ld
 
 // A full MR by NR tile: the NR columns of C in 2*NR registers of four lanes, one broadcast
 // element of B and two vectors of the strip per step; a multiply and a separate subtract.
+// The tile below (NEXT) is fetched into the cache meanwhile.
 __attribute__((target("avx2"))) void subtract_tile_avx2(Index kc, const double* a,
-                                                        const double* b, Index ldb, double* c,
-                                                        Index ldc) {
+                                                        const double* b, double* c, Index ldc,
+                                                        const double* next) {
   __m256d acc[2][NR];
 #pragma GCC unroll 8
   for (int j = 0; j < NR; ++j) {
     acc[0][j] = _mm256_loadu_pd(c + j * ldc);
     acc[1][j] = _mm256_loadu_pd(c + j * ldc + 4);
+    _mm_prefetch(reinterpret_cast<const char*>(next + j * ldc), _MM_HINT_T0);
   }
   for (Index p = 0; p < kc; ++p) {
     const __m256d a0 = _mm256_loadu_pd(a + p * MR);
     const __m256d a1 = _mm256_loadu_pd(a + p * MR + 4);
 #pragma GCC unroll 8
     for (int j = 0; j < NR; ++j) {
-      const __m256d bpj = _mm256_broadcast_sd(b + p + j * ldb);
+      const __m256d bpj = _mm256_broadcast_sd(b + p * NR + j);
       acc[0][j] = _mm256_sub_pd(acc[0][j], _mm256_mul_pd(a0, bpj));
       acc[1][j] = _mm256_sub_pd(acc[1][j], _mm256_mul_pd(a1, bpj));
     }
@@ -70,25 +69,6 @@ bool processor_has_avx2() {
   return has;
 }
 
-// One block of at most kBlockRows rows and kBlockColumns columns: B column tiles outer, so
-// that a tile of B stays in the first-level cache while the strips of A pass under it.
-void subtract_block(Index m, Index n, Index kc, const double* packed_a, const double* b,
-                    Index ldb, double* c, Index ldc, bool avx2) {
-  for (Index j = 0; j < n; j += NR) {
-    const Index nc = std::min(NR, n - j);
-    for (Index i = 0; i < m; i += MR) {
-      const Index mr_used = std::min(MR, m - i);
-      const double* strip = packed_a + i * kc;
-      double* tile = c + i + j * ldc;
-      if (avx2 && nc == NR && mr_used == MR) {
-        subtract_tile_avx2(kc, strip, b + j * ldb, ldb, tile, ldc);
-      } else {
-        subtract_tile_portable(kc, strip, b + j * ldb, ldb, tile, ldc, mr_used, nc);
-      }
-    }
-  }
-}
-
 }  // namespace
 
 void pack_strips(Index m, Index kc, const double* a, Index lda, double* packed) {
@@ -103,14 +83,40 @@ void pack_strips(Index m, Index kc, const double* a, Index lda, double* packed) 
   }
 }
 
-void subtract_products(Index m, Index n, Index kc, const double* packed_a, const double* b,
-                       Index ldb, double* c, Index ldc, bool vector) {
+void pack_tiles(Index kc, Index n, const double* b, Index ldb, double* packed, Index stride) {
+  for (Index t = 0; t < n; t += NR) {
+    const Index columns = std::min(NR, n - t);
+    double* tile = packed + t / NR * stride;
+    for (Index j = 0; j < columns; ++j) {
+      const double* column = b + (t + j) * ldb;
+      for (Index p = 0; p < kc; ++p) tile[p * NR + j] = column[p];
+    }
+    for (Index j = columns; j < NR; ++j) {
+      for (Index p = 0; p < kc; ++p) tile[p * NR + j] = 0.0;
+    }
+  }
+}
+
+// Blocks of kBlockRows rows; within a block B tiles outer, strips inner, so that a tile of B
+// stays in the first-level cache and the block's strips of A in the second while they pass.
+void subtract_products(Index m, Index n, Index kc, const double* a, Index a_stride,
+                       const double* b, Index b_stride, double* c, Index ldc, bool vector) {
   const bool avx2 = vector && processor_has_avx2();
-  for (Index j = 0; j < n; j += kBlockColumns) {
-    const Index nc = std::min(kBlockColumns, n - j);
-    for (Index i = 0; i < m; i += kBlockRows) {
-      subtract_block(std::min(kBlockRows, m - i), nc, kc, packed_a + i * kc, b + j * ldb, ldb,
-                     c + i + j * ldc, ldc, avx2);
+  for (Index i0 = 0; i0 < m; i0 += kBlockRows) {
+    const Index i1 = std::min(m, i0 + kBlockRows);
+    for (Index j = 0; j < n; j += NR) {
+      const Index nc = std::min(NR, n - j);
+      const double* tile_b = b + j / NR * b_stride;
+      for (Index i = i0; i < i1; i += MR) {
+        const Index mr_used = std::min(MR, m - i);
+        const double* strip = a + i / MR * a_stride;
+        double* tile = c + i + j * ldc;
+        if (avx2 && nc == NR && mr_used == MR) {
+          subtract_tile_avx2(kc, strip, tile_b, tile, ldc, tile + MR);
+        } else {
+          subtract_tile_portable(kc, strip, tile_b, tile, ldc, mr_used, nc);
+        }
+      }
     }
   }
 }

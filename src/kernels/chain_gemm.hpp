@@ -3,7 +3,8 @@
 // (c := c - a(i,k)*b(k,j), no fused multiply-subtract, no partial sums). Entries are
 // independent, so any tiling over (i, j) gives the bits of the plain loops.
 //
-// A is taken packed in strips of kStripRows rows; B and C are column-major blocks of a table.
+// A is taken packed in strips of kStripRows rows, B packed in tiles of kTileColumns columns,
+// C as a column-major block of a table.
 #pragma once
 
 #include <cstdint>
@@ -12,18 +13,18 @@ namespace qiro::chain {
 
 using Index = std::int64_t;
 
-// Rows of C that one kernel call holds in registers, and columns of C.
+// Rows and columns of C that one kernel call holds in registers.
 inline constexpr Index kStripRows = 8;
 inline constexpr Index kTileColumns = 6;
 
-// Number of doubles that pack_strips writes for an M by KC block.
+// Number of doubles that pack_strips writes for an M by KC block of A.
 inline Index packed_size(Index m, Index kc) {
   return (m + kStripRows - 1) / kStripRows * kStripRows * kc;
 }
 
-// Copies the M by KC column-major block A into strips of kStripRows rows: strip s holds, for
-// each column p in turn, rows s*kStripRows .. s*kStripRows + kStripRows - 1; rows past M are
-// zero.
+// Copies the M by KC column-major block A into strips of kStripRows rows: strip s starts at
+// PACKED + s*kStripRows*KC and holds, column p after column p, its kStripRows rows; rows past
+// M are zero.
 //   M       in   rows of the block
 //   KC      in   columns of the block
 //   A       in   (LDA, KC) block, column-major
@@ -31,17 +32,29 @@ inline Index packed_size(Index m, Index kc) {
 //   PACKED  out  (packed_size(M, KC)) the strips
 void pack_strips(Index m, Index kc, const double* a, Index lda, double* packed);
 
+// Copies the KC by N column-major block B into tiles of kTileColumns columns: tile t starts
+// at PACKED + t*STRIDE and holds, row p after row p, its kTileColumns entries; columns past N
+// are zero. A block of later rows goes in at PACKED + first row*kTileColumns.
+//   KC      in   rows of the block
+//   N       in   columns of the block
+//   B       in   (LDB, N) block, column-major
+//   LDB     in   leading dimension of B
+//   PACKED  out  the tiles
+//   STRIDE  in   distance between tiles, at least KC*kTileColumns
+void pack_tiles(Index kc, Index n, const double* b, Index ldb, double* packed, Index stride);
+
 // C(i,j) := C(i,j) - A(i,p)*B(p,j) for p = 0..KC-1 in ascending order, for every entry.
 //   M         in      rows of C
 //   N         in      columns of C
 //   KC        in      length of every chain
-//   PACKED_A  in      the M by KC block A as packed by pack_strips
-//   B         in      (LDB, N) column-major, rows 0..KC-1 used
-//   LDB       in      leading dimension of B
+//   A         in      strips as pack_strips writes them, strip s at A + s*A_STRIDE
+//   A_STRIDE  in      distance between strips
+//   B         in      tiles as pack_tiles writes them, tile t at B + t*B_STRIDE
+//   B_STRIDE  in      distance between tiles
 //   C         in/out  (LDC, N) column-major, rows 0..M-1 updated
 //   LDC       in      leading dimension of C
 //   VECTOR    in      use the AVX2 kernel when the processor has it (same results)
-void subtract_products(Index m, Index n, Index kc, const double* packed_a, const double* b,
-                       Index ldb, double* c, Index ldc, bool vector);
+void subtract_products(Index m, Index n, Index kc, const double* a, Index a_stride,
+                       const double* b, Index b_stride, double* c, Index ldc, bool vector);
 
 }  // namespace qiro::chain

@@ -27,11 +27,17 @@ namespace {
 
 using chain::Index;
 constexpr Index MR = chain::kStripRows;
+constexpr Index NR = chain::kTileColumns;
 
-// Columns of the trailing matrix handed to a thread at a time for exchanges and pivot rows.
-constexpr Index kColumnChunk = 16;
+// Columns handed to a thread at a time for exchanges and pivot rows, and the size of the
+// tasks of the block update (multiples of the kernel's tile in each direction).
+constexpr Index kColumnChunk = 4 * NR;
+constexpr Index kTaskColumns = 64 * NR;
+constexpr Index kTaskRows = 16 * MR;
 // Side of the tiles in which the upper triangle is copied into the lower one.
 constexpr Index kTransposeTile = 32;
+
+Index round_up(Index n, Index unit) { return (n + unit - 1) / unit * unit; }
 
 // The system in its column-major storage, counted from 0: matrix entry (i,j) at a[i + j*nt].
 // Columns nt .. nt+nrhs-1 are the right-hand sides, which share the leading dimension nt.
@@ -42,17 +48,6 @@ struct System {
   Index nrhs;
   double* column(Index t) const { return t < nt ? a + t * nt : rhs + (t - nt) * nt; }
 };
-
-// Calls WORK(first, count) for each run of columns of [t0, t1) stored side by side: the
-// matrix columns, then the right-hand sides.
-template <class Work>
-void for_each_run(const System& s, Index t0, Index t1, Work work) {
-  if (t0 < s.nt) work(s.column(t0), std::min(t1, s.nt) - t0);
-  if (t1 > s.nt) {
-    const Index first = std::max(t0, s.nt);
-    work(s.column(first), t1 - first);
-  }
-}
 
 struct FreeBuffer {
   void operator()(double* p) const { std::free(p); }
@@ -66,18 +61,62 @@ Buffer cache_aligned_buffer(Index count) {
   return buffer;
 }
 
-// Pivot rows and reciprocals of every step, and the packed copies of multipliers.
+// The best pivot candidate a thread found among its rows: the entry, its magnitude and its
+// row (row -1: no entry above zero). Each sits on a cache line of its own.
+struct alignas(64) Candidate {
+  double value = 0.0;
+  double magnitude = 0.0;
+  Index row = -1;
+};
+
+// Pivot rows and reciprocals of every step; the packed multipliers (with room for each
+// thread to start its strips at its own first row), the packed pivot rows of the columns
+// being completed, the packed block of pivot columns, and the pivot candidates.
 struct Workspace {
-  Workspace(Index nt, Index panel_width)
-      : pivot_row(static_cast<std::size_t>(nt)),
-        reciprocal(static_cast<std::size_t>(nt)),
-        packed(cache_aligned_buffer(chain::packed_size(nt, panel_width))),
-        pivot_block(cache_aligned_buffer(chain::packed_size(panel_width, panel_width))) {}
+  Workspace(const System& s, Index panel_width, Index threads)
+      : panel_width(panel_width),
+        pivot_row(static_cast<std::size_t>(s.nt)),
+        reciprocal(static_cast<std::size_t>(s.nt)),
+        multipliers(cache_aligned_buffer(chain::packed_size(s.nt + threads * MR, panel_width))),
+        pivot_rows(cache_aligned_buffer(panel_width * (round_up(s.nt, NR) + round_up(s.nrhs, NR)))),
+        pivot_block(cache_aligned_buffer(chain::packed_size(panel_width, panel_width))),
+        candidates(static_cast<std::size_t>(threads)) {}
+  Index panel_width;
   std::vector<Index> pivot_row;
   std::vector<double> reciprocal;
-  Buffer packed;
+  Buffer multipliers;
+  Buffer pivot_rows;
   Buffer pivot_block;
+  std::vector<Candidate> candidates;
 };
+
+// N columns side by side from FIRST, and the place of their pivot rows in packed tiles.
+struct ColumnBlock {
+  double* first;
+  Index n;
+  double* packed;
+};
+
+// The columns [t0, t1) (matrix, then right-hand sides) cut into blocks of at most WIDTH (a
+// multiple of NR), none spanning matrix and right-hand sides. The pivot rows r0..r0+w-1 of
+// the blocks go to ws.pivot_rows, tile after tile, w rows in each.
+std::vector<ColumnBlock> column_blocks(const System& s, Index t0, Index t1, Index width,
+                                       Index w, const Workspace& ws) {
+  std::vector<ColumnBlock> blocks;
+  double* packed = ws.pivot_rows.get();
+  const auto cut = [&](double* first, Index n) {
+    for (Index j = 0; j < n; j += width) {
+      blocks.push_back({first + j * s.nt, std::min(width, n - j), packed + j * w});
+    }
+    packed += round_up(n, NR) * w;
+  };
+  if (t0 < s.nt) cut(s.column(t0), std::min(t1, s.nt) - t0);
+  if (t1 > s.nt) {
+    const Index first = std::max(t0, s.nt);
+    cut(s.column(first), t1 - first);
+  }
+  return blocks;
+}
 
 // Rows 0..M-1 divided among the threads of the team in whole strips.
 struct RowShare {
@@ -93,75 +132,119 @@ RowShare share_of_rows(Index m) {
   return {begin, end - begin};
 }
 
-// Row in k..nt-1 whose entry in column k has the largest magnitude, the lowest such row
-// among equals; P receives that entry (0.0 when the column is zero).
-Index find_pivot(const System& s, Index k, double& p) {
-  const double* column = s.a + k * s.nt;
-  double largest = 0.0;
-  Index row = k;
-  for (Index i = k; i < s.nt; ++i) {
-    if (std::fabs(column[i]) > largest) {
-      largest = std::fabs(column[i]);
-      row = i;
-    }
-  }
-  p = column[row];
-  return row;
+// The rows [begin, end) of a panel that one thread updates and searches, and the place where
+// it packs their multipliers.
+struct PanelRows {
+  Index begin;
+  Index end;
+  double* packed;
+};
+
+PanelRows panel_rows_of_this_thread(const System& s, Index k0, const Workspace& ws) {
+  const RowShare share = share_of_rows(s.nt - k0);
+  const Index me = omp_get_thread_num();
+  return {k0 + share.begin, k0 + share.begin + share.count,
+          ws.multipliers.get() + (share.begin + me * MR) * ws.panel_width};
 }
 
-// Eliminates pivot columns c0..c1-1 of the panel k0..k1-1 one at a time: pivot, exchange of
-// the two rows across the panel, reciprocal, and the products for the columns up to c1.
-// Returns the column whose pivot fails the threshold, or -1.
+// The first row of [begin, end) whose entry in column k has the largest magnitude.
+Candidate search_column(const System& s, Index k, Index begin, Index end) {
+  const double* column = s.a + k * s.nt;
+  Candidate best;
+  for (Index i = begin; i < end; ++i) {
+    if (std::fabs(column[i]) > best.magnitude) best = {column[i], std::fabs(column[i]), i};
+  }
+  return best;
+}
+
+// The pivot of column k from the threads' candidates, taken in row order: the largest
+// magnitude, the lowest row among equals; 0.0 in row k when the column is zero.
+Candidate winning_candidate(const Workspace& ws, Index threads, Index k) {
+  Candidate best;
+  best.row = k;
+  for (Index t = 0; t < threads; ++t) {
+    const Candidate& c = ws.candidates[static_cast<std::size_t>(t)];
+    if (c.magnitude > best.magnitude) best = c;
+  }
+  return best;
+}
+
+// Exchanges rows k and ROW across the panel k0..k1-1, records the step, and scales row k of
+// the columns k+1..c1-1 by the reciprocal of the pivot P.
+void take_pivot(const System& s, Index k0, Index k1, Index c1, Index k, Index row, double p,
+                Workspace& ws) {
+  if (row != k) {
+    for (Index j = k0; j < k1; ++j) std::swap(s.a[k + j * s.nt], s.a[row + j * s.nt]);
+  }
+  ws.pivot_row[static_cast<std::size_t>(k)] = row;
+  const double r = 1.0 / p;
+  ws.reciprocal[static_cast<std::size_t>(k)] = r;
+  for (Index j = k + 1; j < c1; ++j) s.a[k + j * s.nt] = s.a[k + j * s.nt] * r;
+}
+
+// Subtracts the products of pivot row k from the rows MINE of columns k+1..c1-1, and returns
+// the best candidate of column k+1 among those rows.
+Candidate eliminate_own_rows(const System& s, Index c1, Index k, const PanelRows& mine) {
+  const Index begin = std::max(mine.begin, k + 1);
+  const double* multipliers = s.a + k * s.nt;
+  Candidate best;
+  for (Index j = k + 1; j < c1; ++j) {
+    double* column = s.a + j * s.nt;
+    const double pivot_row_entry = column[k];
+    for (Index i = begin; i < mine.end; ++i) {
+      column[i] = column[i] - multipliers[i] * pivot_row_entry;
+    }
+    if (j == k + 1) best = search_column(s, j, begin, mine.end);
+  }
+  return best;
+}
+
+// Eliminates pivot columns c0..c1-1 of the panel k0..k1-1 one at a time, on every thread of
+// the team: each searches its rows, one takes the pivot, each subtracts the products from its
+// rows. Returns (on every thread) the column whose pivot fails the threshold, or -1.
 Index eliminate_leaf(const System& s, Index k0, Index k1, Index c0, Index c1, double eps,
-                     Workspace& ws) {
+                     const PanelRows& mine, Workspace& ws) {
+  const Index threads = omp_get_num_threads();
+  Candidate& my_candidate = ws.candidates[static_cast<std::size_t>(omp_get_thread_num())];
+  my_candidate = search_column(s, c0, std::max(mine.begin, c0), mine.end);
   for (Index k = c0; k < c1; ++k) {
-    double p;
-    const Index row = find_pivot(s, k, p);
-    if (std::fabs(p) - eps <= 0.0) return k;
-    if (row != k) {
-      for (Index j = k0; j < k1; ++j) std::swap(s.a[k + j * s.nt], s.a[row + j * s.nt]);
-    }
-    ws.pivot_row[k] = row;
-    const double r = 1.0 / p;
-    ws.reciprocal[k] = r;
-    const double* multipliers = s.a + k * s.nt;
-    for (Index j = k + 1; j < c1; ++j) {
-      double* column = s.a + j * s.nt;
-      column[k] = column[k] * r;
-      const double pivot_row_entry = column[k];
-      for (Index i = k + 1; i < s.nt; ++i) {
-        column[i] = column[i] - multipliers[i] * pivot_row_entry;
-      }
-    }
+#pragma omp barrier
+    const Candidate pivot = winning_candidate(ws, threads, k);
+    if (std::fabs(pivot.value) - eps <= 0.0) return k;
+    if (omp_get_thread_num() == 0) take_pivot(s, k0, k1, c1, k, pivot.row, pivot.value, ws);
+#pragma omp barrier
+    my_candidate = eliminate_own_rows(s, c1, k, mine);
   }
   return -1;
 }
 
-// Applies the exchanges of pivot columns r0..r0+w-1, in order, to N columns from FIRST.
-void exchange_rows(const System& s, Index r0, Index w, double* first, Index n,
+// Applies the exchanges of pivot columns r0..r0+w-1, in order, to the columns of BLOCK.
+void exchange_rows(const System& s, Index r0, Index w, const ColumnBlock& block,
                    const Workspace& ws) {
-  for (Index j = 0; j < n; ++j) {
-    double* column = first + j * s.nt;
+  for (Index j = 0; j < block.n; ++j) {
+    double* column = block.first + j * s.nt;
     for (Index k = r0; k < r0 + w; ++k) {
-      const Index row = ws.pivot_row[k];
+      const Index row = ws.pivot_row[static_cast<std::size_t>(k)];
       if (row != k) std::swap(column[k], column[row]);
     }
   }
 }
 
-// Finishes rows r0..r0+w-1 of N columns from FIRST as pivot rows: each entry receives the
-// products of the pivot rows above it in the block, then is scaled by its row's reciprocal.
-// The strictly lower part of the w by w block at (r0, r0) is taken packed from PIVOT_BLOCK.
-void solve_pivot_rows(const System& s, Index r0, Index w, double* first, Index n,
+// Finishes rows r0..r0+w-1 of the columns of BLOCK as pivot rows and packs them into
+// BLOCK.packed: each entry receives the products of the pivot rows above it in the block, then
+// is scaled by its row's reciprocal. The w by w block of multipliers at (r0, r0) is taken
+// packed from ws.pivot_block.
+void solve_pivot_rows(const System& s, Index r0, Index w, const ColumnBlock& block,
                       const Workspace& ws, bool vector) {
   for (Index top = 0; top < w; top += MR) {
     const Index rows = std::min(MR, w - top);
-    chain::subtract_products(rows, n, top, ws.pivot_block.get() + top * w, first + r0, s.nt,
-                             first + r0 + top, s.nt, vector);
-    for (Index j = 0; j < n; ++j) {
-      double* column = first + j * s.nt;
+    double* strip = block.first + r0 + top;
+    chain::subtract_products(rows, block.n, top, ws.pivot_block.get() + top * w, MR * w,
+                             block.packed, NR * w, strip, s.nt, vector);
+    for (Index j = 0; j < block.n; ++j) {
+      double* column = block.first + j * s.nt;
       for (Index k = r0 + top; k < r0 + top + rows; ++k) {
-        column[k] = column[k] * ws.reciprocal[k];
+        column[k] = column[k] * ws.reciprocal[static_cast<std::size_t>(k)];
         const double pivot_row_entry = column[k];
         const double* multipliers = s.a + k * s.nt;
         for (Index i = k + 1; i < r0 + top + rows; ++i) {
@@ -169,52 +252,100 @@ void solve_pivot_rows(const System& s, Index r0, Index w, double* first, Index n
         }
       }
     }
+    chain::pack_tiles(rows, block.n, strip, s.nt, block.packed + top * NR, NR * w);
   }
 }
 
 // Completes pivot columns r0..r0+w-1 for the columns [t0, t1) (matrix, then right-hand
 // sides): their exchanges when EXCHANGE is set, their pivot rows, and the products of their
-// multipliers subtracted from every row below r0+w.
+// multipliers subtracted from every row below r0+w. The products are handed out as tasks of
+// kTaskRows by kTaskColumns entries, each with its whole chains.
 void complete_columns(const System& s, Index r0, Index w, Index t0, Index t1, bool exchange,
                       Workspace& ws, const LinsolBlocking& blocking) {
   if (w == 0 || t0 >= t1) return;
   const Index row0 = r0 + w;
   const Index rows_below = s.nt - row0;
   chain::pack_strips(w, w, s.a + r0 + r0 * s.nt, s.nt, ws.pivot_block.get());
-  const Index chunks = (t1 - t0 + kColumnChunk - 1) / kColumnChunk;
+  const std::vector<ColumnBlock> chunks = column_blocks(s, t0, t1, kColumnChunk, w, ws);
+  const std::vector<ColumnBlock> blocks = column_blocks(s, t0, t1, kTaskColumns, w, ws);
+  const Index chunk_count = static_cast<Index>(chunks.size());
+  const Index row_blocks = (rows_below + kTaskRows - 1) / kTaskRows;
+  const Index tasks = row_blocks * static_cast<Index>(blocks.size());
   const bool parallel = (rows_below + w) * (t1 - t0) * w > blocking.parallel_work;
 #pragma omp parallel if (parallel)
   {
     const RowShare mine = share_of_rows(rows_below);
-    double* my_multipliers = ws.packed.get() + mine.begin * w;
     chain::pack_strips(mine.count, w, s.a + row0 + mine.begin + r0 * s.nt, s.nt,
-                       my_multipliers);
+                       ws.multipliers.get() + mine.begin * w);
 #pragma omp for schedule(dynamic)
-    for (Index c = 0; c < chunks; ++c) {
-      const Index begin = t0 + c * kColumnChunk;
-      for_each_run(s, begin, std::min(t1, begin + kColumnChunk), [&](double* first, Index n) {
-        if (exchange) exchange_rows(s, r0, w, first, n, ws);
-        solve_pivot_rows(s, r0, w, first, n, ws, blocking.vector_kernel);
-      });
+    for (Index c = 0; c < chunk_count; ++c) {
+      const ColumnBlock& chunk = chunks[static_cast<std::size_t>(c)];
+      if (exchange) exchange_rows(s, r0, w, chunk, ws);
+      solve_pivot_rows(s, r0, w, chunk, ws, blocking.vector_kernel);
     }
-    for_each_run(s, t0, t1, [&](double* first, Index n) {
-      chain::subtract_products(mine.count, n, w, my_multipliers, first + r0, s.nt,
-                               first + row0 + mine.begin, s.nt, blocking.vector_kernel);
-    });
+#pragma omp for schedule(dynamic)
+    for (Index task = 0; task < tasks; ++task) {
+      const ColumnBlock& block = blocks[static_cast<std::size_t>(task / row_blocks)];
+      const Index row = task % row_blocks * kTaskRows;
+      chain::subtract_products(std::min(kTaskRows, rows_below - row), block.n, w,
+                               ws.multipliers.get() + row * w, MR * w, block.packed, NR * w,
+                               block.first + row0 + row, s.nt, blocking.vector_kernel);
+    }
   }
 }
 
+// Gives columns middle..c1-1 the products of pivot columns c0..middle-1, on every thread of
+// the team: the pivot rows c0..middle-1 shared out by columns, then each thread's own rows
+// below them.
+void complete_panel_columns(const System& s, Index c0, Index middle, Index c1,
+                            const PanelRows& mine, Workspace& ws,
+                            const LinsolBlocking& blocking) {
+  const Index w = middle - c0;
+  const Index begin = std::max(mine.begin, middle);
+  const Index rows = std::max<Index>(0, mine.end - begin);
+  chain::pack_strips(rows, w, s.a + begin + c0 * s.nt, s.nt, mine.packed);
+#pragma omp barrier
+#pragma omp single
+  chain::pack_strips(w, w, s.a + c0 + c0 * s.nt, s.nt, ws.pivot_block.get());
+  const std::vector<ColumnBlock> chunks = column_blocks(s, middle, c1, kColumnChunk, w, ws);
+  const Index chunk_count = static_cast<Index>(chunks.size());
+#pragma omp for schedule(dynamic)
+  for (Index c = 0; c < chunk_count; ++c) {
+    solve_pivot_rows(s, c0, w, chunks[static_cast<std::size_t>(c)], ws, blocking.vector_kernel);
+  }
+  chain::subtract_products(rows, c1 - middle, w, mine.packed, MR * w, ws.pivot_rows.get(),
+                           NR * w, s.a + begin + middle * s.nt, s.nt, blocking.vector_kernel);
+}
+
 // Factors columns c0..c1-1 of the panel k0..k1-1, whose entries have received every product
-// of the pivot columns before c0: left half, its products for the right half, right half.
-// Returns the column whose pivot fails the threshold, or -1.
-Index factor_panel(const System& s, Index k0, Index k1, Index c0, Index c1, double eps,
-                   Workspace& ws, const LinsolBlocking& blocking) {
-  if (c1 - c0 <= blocking.leaf_width) return eliminate_leaf(s, k0, k1, c0, c1, eps, ws);
+// of the pivot columns before c0, on every thread of the team: left half, its products for
+// the right half, right half. Returns the column whose pivot fails the threshold, or -1.
+Index factor_columns(const System& s, Index k0, Index k1, Index c0, Index c1, double eps,
+                     const PanelRows& mine, Workspace& ws, const LinsolBlocking& blocking) {
+  if (c1 - c0 <= blocking.leaf_width) return eliminate_leaf(s, k0, k1, c0, c1, eps, mine, ws);
   const Index middle = c0 + (c1 - c0) / 2;
-  const Index failed = factor_panel(s, k0, k1, c0, middle, eps, ws, blocking);
+  const Index failed = factor_columns(s, k0, k1, c0, middle, eps, mine, ws, blocking);
   if (failed >= 0) return failed;
-  complete_columns(s, c0, middle - c0, middle, c1, false, ws, blocking);
-  return factor_panel(s, k0, k1, middle, c1, eps, ws, blocking);
+  complete_panel_columns(s, c0, middle, c1, mine, ws, blocking);
+  return factor_columns(s, k0, k1, middle, c1, eps, mine, ws, blocking);
+}
+
+// Factors the panel of pivot columns k0..k1-1, each thread of the team owning a share of its
+// rows. Returns the column whose pivot fails the threshold, or -1.
+Index factor_panel(const System& s, Index k0, Index k1, double eps, Workspace& ws,
+                   const LinsolBlocking& blocking) {
+  const Index w = k1 - k0;
+  const bool parallel = (s.nt - k0) * w * w > blocking.parallel_work;
+  const int threads = static_cast<int>(ws.candidates.size());
+  Index failed = -1;
+#pragma omp parallel if (parallel) num_threads(threads)
+  {
+    const PanelRows mine = panel_rows_of_this_thread(s, k0, ws);
+    const Index failed_here = factor_columns(s, k0, k1, k0, k1, eps, mine, ws, blocking);
+#pragma omp master
+    failed = failed_here;
+  }
+  return failed;
 }
 
 // Copies the normalised pivot rows, U(i,j) for j > i, to C1(j,i), so that back substitution
@@ -254,12 +385,12 @@ void linsol_blocked(const std::int32_t& NT, const std::int32_t& NRHS, Matrix& C1
                     const double& EPS, std::int32_t& KWJ, const LinsolBlocking& blocking) {
   const System s{C1.data(), RHS.data(), NT, NRHS};
   LinsolBlocking sizes = blocking;
-  sizes.panel_width = std::max<Index>(1, blocking.panel_width);
+  sizes.panel_width = std::clamp<Index>(blocking.panel_width, 1, std::max<Index>(s.nt, 1));
   sizes.leaf_width = std::max<Index>(1, blocking.leaf_width);
-  Workspace ws(s.nt, std::min<Index>(sizes.panel_width, std::max<Index>(s.nt, 1)));
+  Workspace ws(s, sizes.panel_width, omp_get_max_threads());
   for (Index k0 = 0; k0 < s.nt; k0 += sizes.panel_width) {
     const Index k1 = std::min(s.nt, k0 + sizes.panel_width);
-    const Index failed = factor_panel(s, k0, k1, k0, k1, EPS, ws, sizes);
+    const Index failed = factor_panel(s, k0, k1, EPS, ws, sizes);
     if (failed >= 0) {
       complete_columns(s, k0, failed - k0, s.nt, s.nt + s.nrhs, true, ws, sizes);
       KWJ = 1;
