@@ -8,13 +8,21 @@
 // (scripts/accuracy) shows the errors falling at the orders 2 and 4 of the two rules. Where
 // the method's error lies far below the printed digits the case checks that every printed
 // digit is right.
+//
+// A user's problem file outside the source tree builds into qiro with -DQIRO_PROBLEM: the last
+// test configures and builds this source tree into a temporary directory with one.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/result_tables.hpp"
@@ -173,6 +181,107 @@ TEST(Examples, PrintedValuesMatchTheExactSolutions) {
           << "y" << j << "^(" << k << ") at node " << l;
     }
   }
+}
+
+// A problem as a user writes it: y'' = c x on [A,B] with y(A) = A^3 c/6, y(B) = B^3 c/6, whose
+// solution y = c x^3 / 6 the cubic rule reproduces to every printed digit.
+std::string cubic_problem(int c) {
+  return R"(#include "problem/probdef.hpp"
+namespace qiro {
+void PROBDEF(const double& A, const double& B, const std::int32_t&, const std::int32_t&,
+             const std::int32_t& N, const std::int32_t&, const IntVector&,
+             CheckedTable<std::int32_t, 3>& KEQ, CheckedTable<double, 4>& PEQ,
+             CheckedTable<double, 2>& FEQ, CheckedTable<double, 2>& BCODE,
+             CheckedTable<double, 3>& BCOEF, CheckedTable<std::int32_t, 2>&,
+             CheckedTable<double, 1>& BVAL) {
+  const double c = )" + std::to_string(c) + R"(;
+  KEQ(1, 1, 2) = 1;
+  for (std::int32_t l = 0; l <= N; ++l) {
+    PEQ(1, 1, 2, l) = 1.0;
+    FEQ(1, l) = c * (A + l * (B - A) / N);
+  }
+  BCODE(1, 1) = 0.08888888;
+  BCOEF(1, 1, 0) = 1.0;
+  BVAL(1) = c * A * A * A / 6;
+  BCODE(2, 1) = 1.08888888;
+  BCOEF(2, 1, 0) = 1.0;
+  BVAL(2) = c * B * B * B / 6;
+}
+}  // namespace qiro
+)";
+}
+
+class UserProblemBuild : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qiro-user-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
+
+  void write_problem(const std::string& name, int c) const {
+    std::ofstream(directory_ / name) << cubic_problem(c);
+  }
+
+  // Runs a shell command in the temporary directory; its output goes to a log shown on failure.
+  void run_in_directory(const std::string& command) const {
+    const std::filesystem::path log = directory_ / "build.log";
+    const std::string line =
+        "cd '" + directory_.string() + "' && " + command + " > '" + log.string() + "' 2>&1";
+    if (std::system(line.c_str()) != 0) {
+      std::ifstream in(log);
+      FAIL() << line << "\n" << std::string(std::istreambuf_iterator<char>(in), {});
+    }
+  }
+
+  // Configures this source tree into build/ with the given problem switch, builds qiro alone.
+  void build_qiro(const std::string& problem_switch) const {
+    run_in_directory(std::string("'" QIRO_CMAKE_COMMAND "' -S '" QIRO_SOURCE_DIR "' -B build ") +
+                     problem_switch +
+                     " -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release"
+                     " '-DCMAKE_CXX_COMPILER=" QIRO_CXX_COMPILER "'");
+    if (::testing::Test::HasFatalFailure()) return;
+    run_in_directory("'" QIRO_CMAKE_COMMAND "' --build build --target qiro -j " +
+                     std::to_string(std::max(1u, std::thread::hardware_concurrency())));
+  }
+
+  // Runs the qiro just built on [0, 1] with N = 10 and the cubic rule, and checks its values
+  // against y = c x^3 / 6.
+  void expect_cubic_solution(int c) const {
+    RunSetup setup;
+    setup.program = (directory_ / "build" / "qiro").string();
+    setup.input = "R T MPT MDL N A B\n1 2 2 2 10 0 1\norders\n2\naux\n0\n";
+    const RunResult result = run_qiro(setup);
+    ASSERT_EQ(result.exit_code, 0) << result.error_output;
+    const PrintedValues values = printed_values(result.report.value_or(""));
+    EXPECT_EQ(values.size(), 3u * 11u);
+    for (const auto& [key, printed] : values) {
+      const auto [j, k, l] = key;
+      const double x = l / 10.0;
+      const double y[] = {c * x * x * x / 6, c * x * x / 2, c * x};
+      EXPECT_NEAR(printed, y[k], printed_rounding(printed) + 1e-12) << "order " << k << " node " << l;
+    }
+  }
+
+  std::filesystem::path directory_;
+};
+
+TEST_F(UserProblemBuild, ProblemFileOutsideTheTreeReplacesTheBuiltInOne) {
+  write_problem("first.cpp", 6);
+  build_qiro("-DQIRO_PROBLEM=" + (directory_ / "first.cpp").string());
+  if (HasFatalFailure()) return;
+  expect_cubic_solution(6);
+
+  // A relative path names a file in the directory cmake is called from; switching the problem
+  // rebuilds qiro with the new one.
+  write_problem("second.cpp", 12);
+  build_qiro("-DQIRO_PROBLEM=second.cpp");
+  if (HasFatalFailure()) return;
+  expect_cubic_solution(12);
 }
 
 }  // namespace
