@@ -17,6 +17,7 @@ namespace qiro::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 const std::string kPrompt = "Pause - Please enter a blank line (to continue) or a DOS command.\r\n";
 const std::string kStop = "Stop - Program terminated.\r\n";
@@ -240,7 +241,7 @@ TEST(Faults, InputThatCannotBeRead) {
       {"only blanks", "   \n \t \n\n  ", "F6501"},
       {"only NUL bytes", std::string(1000, '\0'), "F6501"},
       {"one line of 10 MB", ten_megabytes, "F6501"},
-      {"NUL byte in a value", input_with("2 4 2 2 10 0.0 1.0", std::string("2\0 2", 4)),
+      {"NUL byte in a value", input_with("2 4 2 2 10 0.0 1.0", "2\0 2"s),
        "F6101"},
       {"real field of 600 characters", input_with("2 4 2 2 10 " + long_real + " 1.0"), "F6103"},
       {"integer field of 600 characters", input_with("2 4 2 2 " + long_integer + " 0.0 1.0"),
@@ -252,18 +253,13 @@ TEST(Faults, InputThatCannotBeRead) {
 }
 
 TEST(Faults, InputThatReadsDespiteItsSize) {
-  const std::string lines[] = {"R T MPT MDL N A B", "2 4 2 2 10 0.0 1.0", "orders", "2 2",
-                               "aux", "0 0"};
   struct Case {
     const char* name;
     std::string input;
   };
   const Case cases[] = {
-      {"a title of 10 MB", std::string(10 << 20, 't') + "\n" + lines[1] + "\n" + lines[2] +
-                               "\n" + lines[3] + "\n" + lines[4] + "\n" + lines[5] + "\n"},
-      {"NUL bytes in the titles", std::string("R\0T\n", 4) + lines[1] + "\n" +
-                                      std::string("\0\0\n", 3) + lines[3] + std::string("\n\0\n", 3) +
-                                      lines[5]},
+      {"a title of 10 MB", std::string(10 << 20, 't') + "\n2 4 2 2 10 0.0 1.0\no\n2 2\na\n0 0\n"},
+      {"NUL bytes in the titles", "R\0T\n2 4 2 2 10 0.0 1.0\n\0\0\n2 2\n\0\n0 0"s},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
