@@ -5,11 +5,15 @@
 // value: T = MORD(1) + ... + MORD(R)). The orders MORD and the sizes come from the input file;
 // everything else - which derivatives occur in which equation, their coefficients at the
 // nodes, the right-hand sides and the conditions - is written by PROBDEF into the tables below.
-// Not for nonlinear problems, eigenvalue problems or conditions that are not linear.
+// Not for nonlinear problems, eigenvalue problems or conditions that are not linear; a
+// coefficient that depends on the solution has to be linearised by the user.
 //
-// A problem file includes this header and nothing else of the program, and defines PROBDEF.
+// A problem file includes this header and nothing else of the program, and defines PROBDEF
+// (examples/<name>/problem.cpp are complete ones). It is built into qiro with
+//   cmake -S <source> -B <build> -DQIRO_PROBLEM=/path/to/problem.cpp
 // Every table checks its indices: an entry written outside its declared range stops the run
-// with a message naming the table and the index.
+// with the report line "index outside table KEQ(1,1,3)" (naming the table and the index) and
+// exit code 2.
 #pragma once
 
 #include <cstdint>
@@ -65,6 +69,17 @@ using IntVector = CheckedTable<std::int32_t, 1>;
 // Poses the problem by filling the equation and condition tables. Called once per solve, after
 // the integration matrix is built and before the global system is assembled.
 //
+// Equation i (i = 1..R), collocated at every node x(l), l = 0..N:
+//   the sum over j = 1..R and k = 0..MORD(j) with KEQ(i,j,k) = 1 of PEQ(i,j,k,l) * y_j^(k)(x(l))
+//   equals FEQ(i,l).
+// Condition c (c = 1..T):
+//   the sum over j = 1..R and over the orders d that BCODE(c,j) names of
+//   BCOEF(c,j,d) * y_j^(d)(x(s)), s the node that BCODE(c,j) and BNODE(c,j) select,
+//   equals BVAL(c).
+// MORD is not passed: a problem is written for the orders its input file declares. Equation i
+// may use any unknown; unknown j has the orders 0..MORD(j) in equations and 0..MORD(j)-1 in
+// conditions (its highest derivative is fixed by the equations alone).
+//
 //   A      in      left end of the interval
 //   B      in      right end of the interval
 //   R      in      number of equations and of unknown functions
@@ -76,31 +91,51 @@ using IntVector = CheckedTable<std::int32_t, 1>;
 //   KEQ    in/out  (1:R, 1:R, 0:MM) preset 0. Set KEQ(i,j,k) = 1 when equation i contains
 //                  derivative k of unknown j; any other value means the term is absent. Orders
 //                  k above MORD(j) are never read.
-//   PEQ    out     (1:R, 1:R, 0:MM, 0:N) coefficient of y_j^(k) in equation i at node l. Must be
-//                  written for every node wherever KEQ(i,j,k) = 1.
-//   FEQ    out     (1:R, 0:N) right-hand side of equation i at node l. Must be written for every
-//                  equation and node.
-//   BCODE  in/out  (1:T, 1:R) preset -3.0 (unknown j has no term in condition c). The code of
-//                  the terms of unknown j in condition c: integer part 1 takes them at the last
-//                  node N, any integer part from -1 up at the node BNODE(c,j); the decimal
-//                  digits name the derivative orders, one term per digit, ending at a digit 8
-//                  or 9 or after five digits. Orders must lie in 0..MORD(j)-1.
-//   BCOEF  out     (1:100, 1:100, 0:MM) coefficient of y_j^(d) in condition c, as BCOEF(c,j,d).
-//                  Must be written for every order d that a code names.
-//   BNODE  in/out  (1:T, 1:100) preset 0. Node of the terms of code BCODE(c,j): 0 is A itself,
-//                  1..N the node x(s), -1 the last node N, below -1 drops the terms.
+//   PEQ    out     (1:R, 1:R, 0:MM, 0:N) coefficient of y_j^(k) in equation i at node l.
+//                  MUST be written for every node l wherever KEQ(i,j,k) = 1.
+//   FEQ    out     (1:R, 0:N) right-hand side of equation i at node l. MUST be written for
+//                  every equation and every node.
+//   BCODE  in/out  (1:T, 1:R) preset -3.0: unknown j has no term in condition c. Otherwise
+//                  the code of the terms of unknown j in condition c (below).
+//   BCOEF  out     (1:100, 1:100, 0:MM) weight of y_j^(d) in condition c, as BCOEF(c,j,d).
+//                  MUST be written for every order d that a code names. The first two
+//                  extents are 100 whatever T and R are.
+//   BNODE  in/out  (1:T, 1:100) preset 0. The node of every term of code BCODE(c,j):
+//                  0 is A itself, 1..N the node x(s), -1 the last node N, below -1 drops the
+//                  terms; above N stops the run. Ignored when the code's integer part is 1.
 //   BVAL   in/out  (1:T) preset 0.0. Right-hand side of condition c.
 //
-// Condition c then reads: the sum over j and over the orders d named by BCODE(c,j) of
-// BCOEF(c,j,d) * y_j^(d)(x(s)) equals BVAL(c). Common codes (write the orders, then eights):
+// Entries that PROBDEF does not write keep their presets (PEQ, FEQ and BCOEF have none to
+// rely on). Write only the entries the problem needs.
 //
-//   code        BNODE   term(s)
-//   0.08888888  0       y_j(A)
-//   0.18888888  0       y_j'(A)
-//   1.08888888  any     y_j(B)
-//   1.18888888  any     y_j'(B)
-//   0.08888888  -1      y_j(B)
-//   0.01888888  s       y_j(x(s)) and y_j'(x(s)), each with its own BCOEF(c,j,0), BCOEF(c,j,1)
+// Condition codes. BCODE(c,j) is a real number: its integer part (truncated toward zero)
+// chooses the node, its decimal digits name derivative orders of unknown j, one term per
+// digit, read from the first digit after the point.
+//   integer part -2 or less   no term (the preset -3.0)
+//   integer part 1            every term at the last node N, whatever BNODE(c,j) holds
+//   integer part 0            every term at the node BNODE(c,j)
+//   digits 0..MORD(j)-1       one term of that order each, weighted by BCOEF(c,j,d)
+//   digit 8 or 9              ends the list; without one, exactly five digits are read
+// Write the orders, then pad with eights to eight digits: the eights end the list, and keep
+// the decoding of the stored double away from the edges of a digit. A code without eights
+// reads on to five digits, zeros included: 0.1 names order 1 once and order 0 four times. A
+// digit that is not an order of unknown j stops the run with a report line naming the
+// condition, the unknown and the order. Common codes:
+//
+//   code        BNODE   term(s), each times its BCOEF(c,j,d)
+//   0.08888888  0       y_j(A)                            a value at A
+//   0.18888888  0       y_j'(A)                           a derivative at A
+//   1.08888888  any     y_j(B)                            a value at B
+//   1.18888888  any     y_j'(B)                           a derivative at B
+//   0.28888888  -1      y_j''(B)                          the last node through BNODE
+//   0.08888888  s       y_j(x(s))                         a value at the interior node s
+//   0.01888888  s       y_j(x(s)) and y_j'(x(s))          two orders at the node s, each
+//                                                         with its own BCOEF(c,j,0), (c,j,1)
+//   1.01888888  any     y_j(B) and y_j'(B)                two orders at B
+//
+// Several unknowns may take part in one condition, each with its own code and node. When the
+// conditions do not fix a unique solution (too few independent ones, or an equation without
+// terms) the solve stops with "ERROR--BECAUSE KWJ=1,MATRIX C1 IS SINGULAR".
 void PROBDEF(const double& A, const double& B, const std::int32_t& R, const std::int32_t& MM,
              const std::int32_t& N, const std::int32_t& T, const IntVector& MAUX,
              CheckedTable<std::int32_t, 3>& KEQ, CheckedTable<double, 4>& PEQ,

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -261,9 +262,11 @@ class UserProblemBuild : public ::testing::Test {
     EXPECT_EQ(values.size(), 3u * 11u);
     for (const auto& [key, printed] : values) {
       const auto [j, k, l] = key;
+      ASSERT_EQ(j, 1);
       const double x = l / 10.0;
       const double y[] = {c * x * x * x / 6, c * x * x / 2, c * x};
-      EXPECT_NEAR(printed, y[k], printed_rounding(printed) + 1e-12) << "order " << k << " node " << l;
+      EXPECT_NEAR(printed, y[k], printed_rounding(printed) + 1e-12)
+          << "order " << k << " node " << l;
     }
   }
 
