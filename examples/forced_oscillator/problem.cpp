@@ -11,7 +11,7 @@
 // The homogeneous solutions cos x and sin x meet both conditions only when B - A = pi/4 + k pi;
 // every other interval has this one solution.
 //
-// Input: R = 1, T = 2, MORD = (2); any N (N >= 4 for MDL = 2). The example input takes [0, 2].
+// Input: R = 1, T = 2, MORD = (2); any N (N >= 3 for MDL = 2). The example input takes [0, 2].
 #include <cmath>
 
 #include "problem/probdef.hpp"

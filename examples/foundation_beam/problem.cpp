@@ -5,16 +5,16 @@
 //   p - 4 w    = 0                 the foundation pushes back in proportion to w
 //   w'''' + p  = 20 sin 2x         bending balances load and reaction
 //
-//   w(A)              = sin 2A     value at A
-//   w'(A)             = 2 cos 2A   slope at A
-//   w(x(N/2))         = sin 2x(N/2)     value at the interior node N/2 (BNODE = N/2)
-//   w''(B)            = -4 sin 2B  curvature at the last node (BNODE = -1)
+//   w(A)       = sin 2A        value at A
+//   w'(A)      = 2 cos 2A      slope at A
+//   w(x(s))    = sin 2x(s)     value at the interior node s = N/2 (rounded down; BNODE = s)
+//   w''(B)     = -4 sin 2B     curvature at the last node (BNODE = -1)
 //
 // Exact solution: w = sin 2x, p = 4 sin 2x (w' = 2 cos 2x, w'' = -4 sin 2x, w''' = -8 cos 2x,
 // w'''' = 16 sin 2x). The reaction has no derivatives and no conditions: it is fixed by
 // equation 1 at every node.
 //
-// Input: R = 2, T = 4 (0 + 4), MORD = (0, 4); N even, so that N/2 is a node (N >= 4 for MDL = 2).
+// Input: R = 2, T = 4 (0 + 4), MORD = (0, 4); N >= 2, so that node N/2 lies inside.
 // The example input takes [0, 1].
 #include <cmath>
 
