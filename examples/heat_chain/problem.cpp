@@ -14,8 +14,9 @@
 //
 // where the neighbours beyond the ends count as 0. Condition R takes one term of every unknown
 // at the last node (integer part 1) and leaves the starting temperature of cell R to the
-// solve. Heat only spreads and leaks out at the ends, so the system is well conditioned for
-// every R: at R = 100, N = 100 it has order NT = 10200.
+// solve. Heat only spreads and leaks out at the ends, so the system stays well conditioned as
+// R grows (the error grows with kappa, as the fast modes of the chain decay at rates up to
+// 4 kappa); at R = 100, N = 100 it has order NT = 10200.
 //
 // Input: R from 1 to 100, T = R, MORD = (1, ..., 1), MAUX(1) = kappa (the other MAUX are not
 // read). The example input takes R = 10, kappa = 1 on [0, 1].
