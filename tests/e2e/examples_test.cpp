@@ -152,6 +152,9 @@ std::vector<Case> cases() {
        4.2e-7},
       {"heat_chain", heat_input({2, 10, 0.0, 1.0}, 100, 1), {2, 10, 0.0, 1.0}, heat_chain(100),
        100 * 2, 3.0e-4},
+      // The largest system the data model allows: NT = 101 * 100 + 100 = 10200.
+      {"heat_chain", heat_input({2, 100, 0.0, 1.0}, 100, 1), {2, 100, 0.0, 1.0},
+       heat_chain(100), 100 * 2, 5.9e-8},
       {"bessel", bessel_input({2, 100, 2.0, 11.0}, 1), {2, 100, 2.0, 11.0}, bessel(1, 2.0), 3,
        1.4e-5},
       {"bessel", bessel_input({2, 40, 2.0, 11.0}, 0), {2, 40, 2.0, 11.0}, bessel(0, 2.0), 3,
