@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "kernels/kernels.hpp"
@@ -86,6 +87,10 @@ NonZeroSpan tile_terms(const NonZeroSpan* rows, std::int64_t row_count, const No
           std::min(row_union.last, column_union.last)};
 }
 
+// Four doubles side by side: one vector register where the processor has 256-bit vectors.
+using Lanes = double __attribute__((vector_size(32)));
+
+
 // Entries (i0+r, k0+c) of X*A for r < Rows, c < Cols, into new_rows[(k0+c)*Rows + r], summing
 // the terms l = terms.first..terms.last in ascending order from 0.0. packed holds the old rows
 // i0.. of X, entry (r, l) at packed[l*Rows + r]; a points at A(0,0).
@@ -93,16 +98,42 @@ template <std::int64_t Rows, std::int64_t Cols>
 [[gnu::always_inline]] inline void multiply_tile(NonZeroSpan terms, const double* packed,
                                                  const double* a, std::int64_t lda,
                                                  std::int64_t k0, double* new_rows) {
-  double sum[Cols][Rows] = {};
-  for (std::int64_t l = terms.first; l <= terms.last; ++l) {
-    const double* x_l = packed + l * Rows;
-    for (std::int64_t c = 0; c < Cols; ++c) {
-      const double a_lk = a[l + (k0 + c) * lda];
-      for (std::int64_t r = 0; r < Rows; ++r) sum[c][r] = sum[c][r] + x_l[r] * a_lk;
+  if constexpr (Rows % 4 == 0) {
+    constexpr std::int64_t kLaneGroups = Rows / 4;
+    Lanes sum[Cols][kLaneGroups] = {};
+    for (std::int64_t l = terms.first; l <= terms.last; ++l) {
+      Lanes x_l[kLaneGroups];
+#pragma GCC unroll 8
+      for (std::int64_t g = 0; g < kLaneGroups; ++g) {
+        std::memcpy(&x_l[g], packed + l * Rows + 4 * g, sizeof(Lanes));
+      }
+#pragma GCC unroll 8
+      for (std::int64_t c = 0; c < Cols; ++c) {
+        const double a_lk = a[l + (k0 + c) * lda];
+        const Lanes b = {a_lk, a_lk, a_lk, a_lk};
+#pragma GCC unroll 8
+        for (std::int64_t g = 0; g < kLaneGroups; ++g) sum[c][g] = sum[c][g] + x_l[g] * b;
+      }
     }
-  }
-  for (std::int64_t c = 0; c < Cols; ++c) {
-    for (std::int64_t r = 0; r < Rows; ++r) new_rows[(k0 + c) * Rows + r] = sum[c][r];
+#pragma GCC unroll 8
+    for (std::int64_t c = 0; c < Cols; ++c) {
+#pragma GCC unroll 8
+      for (std::int64_t g = 0; g < kLaneGroups; ++g) {
+        std::memcpy(new_rows + (k0 + c) * Rows + 4 * g, &sum[c][g], sizeof(Lanes));
+      }
+    }
+  } else {
+    double sum[Cols][Rows] = {};
+    for (std::int64_t l = terms.first; l <= terms.last; ++l) {
+      const double* x_l = packed + l * Rows;
+      for (std::int64_t c = 0; c < Cols; ++c) {
+        const double a_lk = a[l + (k0 + c) * lda];
+        for (std::int64_t r = 0; r < Rows; ++r) sum[c][r] = sum[c][r] + x_l[r] * a_lk;
+      }
+    }
+    for (std::int64_t c = 0; c < Cols; ++c) {
+      for (std::int64_t r = 0; r < Rows; ++r) new_rows[(k0 + c) * Rows + r] = sum[c][r];
+    }
   }
 }
 
