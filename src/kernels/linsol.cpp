@@ -21,6 +21,7 @@
 #include "kernels/chain_gemm.hpp"
 #include "kernels/kernels.hpp"
 #include "kernels/linsol_blocked.hpp"
+#include "kernels/linsol_columns.hpp"
 
 namespace qiro {
 namespace {
@@ -61,17 +62,9 @@ Buffer cache_aligned_buffer(Index count) {
   return buffer;
 }
 
-// The best pivot candidate a thread found among its rows: the entry, its magnitude and its
-// row (row -1: no entry above zero). Each sits on a cache line of its own.
-struct alignas(64) Candidate {
-  double value = 0.0;
-  double magnitude = 0.0;
-  Index row = -1;
-};
-
 // Pivot rows and reciprocals of every step; the packed multipliers (with room for each
 // thread to start its strips at its own first row), the packed pivot rows of the columns
-// being completed, the packed block of pivot columns, and the pivot candidates.
+// being completed, the packed block of pivot columns, and the result of the latest leaf.
 struct Workspace {
   Workspace(const System& s, Index panel_width, Index threads)
       : panel_width(panel_width),
@@ -79,15 +72,14 @@ struct Workspace {
         reciprocal(static_cast<std::size_t>(s.nt)),
         multipliers(cache_aligned_buffer(chain::packed_size(s.nt + threads * MR, panel_width))),
         pivot_rows(cache_aligned_buffer(panel_width * (round_up(s.nt, NR) + round_up(s.nrhs, NR)))),
-        pivot_block(cache_aligned_buffer(chain::packed_size(panel_width, panel_width))),
-        candidates(static_cast<std::size_t>(threads)) {}
+        pivot_block(cache_aligned_buffer(chain::packed_size(panel_width, panel_width))) {}
   Index panel_width;
   std::vector<Index> pivot_row;
   std::vector<double> reciprocal;
   Buffer multipliers;
   Buffer pivot_rows;
   Buffer pivot_block;
-  std::vector<Candidate> candidates;
+  Index failed_column = -1;
 };
 
 // N columns side by side from FIRST, and the place of their pivot rows in packed tiles.
@@ -147,28 +139,6 @@ PanelRows panel_rows_of_this_thread(const System& s, Index k0, const Workspace& 
           ws.multipliers.get() + (share.begin + me * MR) * ws.panel_width};
 }
 
-// The first row of [begin, end) whose entry in column k has the largest magnitude.
-Candidate search_column(const System& s, Index k, Index begin, Index end) {
-  const double* column = s.a + k * s.nt;
-  Candidate best;
-  for (Index i = begin; i < end; ++i) {
-    if (std::fabs(column[i]) > best.magnitude) best = {column[i], std::fabs(column[i]), i};
-  }
-  return best;
-}
-
-// The pivot of column k from the threads' candidates, taken in row order: the largest
-// magnitude, the lowest row among equals; 0.0 in row k when the column is zero.
-Candidate winning_candidate(const Workspace& ws, Index threads, Index k) {
-  Candidate best;
-  best.row = k;
-  for (Index t = 0; t < threads; ++t) {
-    const Candidate& c = ws.candidates[static_cast<std::size_t>(t)];
-    if (c.magnitude > best.magnitude) best = c;
-  }
-  return best;
-}
-
 // Exchanges rows k and ROW across the panel k0..k1-1, records the step, and scales row k of
 // the columns k+1..c1-1 by the reciprocal of the pivot P.
 void take_pivot(const System& s, Index k0, Index k1, Index c1, Index k, Index row, double p,
@@ -182,38 +152,24 @@ void take_pivot(const System& s, Index k0, Index k1, Index c1, Index k, Index ro
   for (Index j = k + 1; j < c1; ++j) s.a[k + j * s.nt] = s.a[k + j * s.nt] * r;
 }
 
-// Subtracts the products of pivot row k from the rows MINE of columns k+1..c1-1, and returns
-// the best candidate of column k+1 among those rows.
-Candidate eliminate_own_rows(const System& s, Index c1, Index k, const PanelRows& mine) {
-  const Index begin = std::max(mine.begin, k + 1);
-  const double* multipliers = s.a + k * s.nt;
-  Candidate best;
-  for (Index j = k + 1; j < c1; ++j) {
-    double* column = s.a + j * s.nt;
-    const double pivot_row_entry = column[k];
-    for (Index i = begin; i < mine.end; ++i) {
-      column[i] = column[i] - multipliers[i] * pivot_row_entry;
-    }
-    if (j == k + 1) best = search_column(s, j, begin, mine.end);
-  }
-  return best;
-}
-
-// Eliminates pivot columns c0..c1-1 of the panel k0..k1-1 one at a time, on every thread of
-// the team: each searches its rows, one takes the pivot, each subtracts the products from its
-// rows. Returns (on every thread) the column whose pivot fails the threshold, or -1.
+// Eliminates pivot columns c0..c1-1 of the panel k0..k1-1 one at a time over all rows: pivot
+// search, exchange of the two rows across the panel, reciprocal, and the products for the
+// columns up to c1, each column searched as it is updated. Returns the column whose pivot
+// fails the threshold, or -1.
 Index eliminate_leaf(const System& s, Index k0, Index k1, Index c0, Index c1, double eps,
-                     const PanelRows& mine, Workspace& ws) {
-  const Index threads = omp_get_num_threads();
-  Candidate& my_candidate = ws.candidates[static_cast<std::size_t>(omp_get_thread_num())];
-  my_candidate = search_column(s, c0, std::max(mine.begin, c0), mine.end);
+                     Workspace& ws, bool vector) {
+  columns::Largest largest = columns::find_largest(s.nt - c0, s.a + c0 + c0 * s.nt, vector);
   for (Index k = c0; k < c1; ++k) {
-#pragma omp barrier
-    const Candidate pivot = winning_candidate(ws, threads, k);
-    if (std::fabs(pivot.value) - eps <= 0.0) return k;
-    if (omp_get_thread_num() == 0) take_pivot(s, k0, k1, c1, k, pivot.row, pivot.value, ws);
-#pragma omp barrier
-    my_candidate = eliminate_own_rows(s, c1, k, mine);
+    if (std::fabs(largest.value) - eps <= 0.0) return k;
+    const Index row = largest.position < 0 ? k : k + largest.position;
+    take_pivot(s, k0, k1, c1, k, row, largest.value, ws);
+    const double* multipliers = s.a + k + 1 + k * s.nt;
+    for (Index j = k + 1; j < c1; ++j) {
+      double* column = s.a + j * s.nt;
+      const columns::Largest found = columns::subtract_multiple(
+          s.nt - k - 1, column + k + 1, multipliers, column[k], j == k + 1, vector);
+      if (j == k + 1) largest = found;
+    }
   }
   return -1;
 }
@@ -295,8 +251,8 @@ void complete_columns(const System& s, Index r0, Index w, Index t0, Index t1, bo
 }
 
 // Gives columns middle..c1-1 the products of pivot columns c0..middle-1, on every thread of
-// the team: the pivot rows c0..middle-1 shared out by columns, then each thread's own rows
-// below them.
+// the team: the pivot rows c0..middle-1 (shared out by columns when they are many), then each
+// thread's own rows below them.
 void complete_panel_columns(const System& s, Index c0, Index middle, Index c1,
                             const PanelRows& mine, Workspace& ws,
                             const LinsolBlocking& blocking) {
@@ -304,25 +260,41 @@ void complete_panel_columns(const System& s, Index c0, Index middle, Index c1,
   const Index begin = std::max(mine.begin, middle);
   const Index rows = std::max<Index>(0, mine.end - begin);
   chain::pack_strips(rows, w, s.a + begin + c0 * s.nt, s.nt, mine.packed);
-#pragma omp barrier
-#pragma omp single
-  chain::pack_strips(w, w, s.a + c0 + c0 * s.nt, s.nt, ws.pivot_block.get());
   const std::vector<ColumnBlock> chunks = column_blocks(s, middle, c1, kColumnChunk, w, ws);
   const Index chunk_count = static_cast<Index>(chunks.size());
-#pragma omp for schedule(dynamic)
-  for (Index c = 0; c < chunk_count; ++c) {
+  const auto solve_chunk = [&](Index c) {
     solve_pivot_rows(s, c0, w, chunks[static_cast<std::size_t>(c)], ws, blocking.vector_kernel);
+  };
+  if (w * w * (c1 - middle) > blocking.parallel_work) {
+#pragma omp single
+    chain::pack_strips(w, w, s.a + c0 + c0 * s.nt, s.nt, ws.pivot_block.get());
+#pragma omp for schedule(dynamic)
+    for (Index c = 0; c < chunk_count; ++c) solve_chunk(c);
+  } else {
+#pragma omp master
+    {
+      chain::pack_strips(w, w, s.a + c0 + c0 * s.nt, s.nt, ws.pivot_block.get());
+      for (Index c = 0; c < chunk_count; ++c) solve_chunk(c);
+    }
+#pragma omp barrier
   }
   chain::subtract_products(rows, c1 - middle, w, mine.packed, MR * w, ws.pivot_rows.get(),
                            NR * w, s.a + begin + middle * s.nt, s.nt, blocking.vector_kernel);
+#pragma omp barrier
 }
 
 // Factors columns c0..c1-1 of the panel k0..k1-1, whose entries have received every product
 // of the pivot columns before c0, on every thread of the team: left half, its products for
-// the right half, right half. Returns the column whose pivot fails the threshold, or -1.
+// the right half, right half; the narrowest blocks on one thread. Returns (on every thread)
+// the column whose pivot fails the threshold, or -1.
 Index factor_columns(const System& s, Index k0, Index k1, Index c0, Index c1, double eps,
                      const PanelRows& mine, Workspace& ws, const LinsolBlocking& blocking) {
-  if (c1 - c0 <= blocking.leaf_width) return eliminate_leaf(s, k0, k1, c0, c1, eps, mine, ws);
+  if (c1 - c0 <= blocking.leaf_width) {
+#pragma omp master
+    ws.failed_column = eliminate_leaf(s, k0, k1, c0, c1, eps, ws, blocking.vector_kernel);
+#pragma omp barrier
+    return ws.failed_column;
+  }
   const Index middle = c0 + (c1 - c0) / 2;
   const Index failed = factor_columns(s, k0, k1, c0, middle, eps, mine, ws, blocking);
   if (failed >= 0) return failed;
@@ -336,9 +308,8 @@ Index factor_panel(const System& s, Index k0, Index k1, double eps, Workspace& w
                    const LinsolBlocking& blocking) {
   const Index w = k1 - k0;
   const bool parallel = (s.nt - k0) * w * w > blocking.parallel_work;
-  const int threads = static_cast<int>(ws.candidates.size());
   Index failed = -1;
-#pragma omp parallel if (parallel) num_threads(threads)
+#pragma omp parallel if (parallel)
   {
     const PanelRows mine = panel_rows_of_this_thread(s, k0, ws);
     const Index failed_here = factor_columns(s, k0, k1, k0, k1, eps, mine, ws, blocking);
