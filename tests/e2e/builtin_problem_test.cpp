@@ -43,8 +43,8 @@ std::string data_row(int node, int j) {
   char number[8];
   std::snprintf(number, sizeof number, "%3d", node);
   const double x = node / 10.0;
-  std::string row = std::string(" ") + number + " " + e12_5(x);
-  for (int k = 0; k <= 2; ++k) row += " " + e12_5(exact(j, k, x));
+  std::string row = std::string(" ").append(number).append(" ").append(e12_5(x));
+  for (int k = 0; k <= 2; ++k) row.append(" ").append(e12_5(exact(j, k, x)));
   return row;
 }
 
@@ -70,13 +70,15 @@ std::vector<std::string> expected_sample_report() {
   };
   for (int j = 1; j <= 2; ++j) {
     const std::string J = std::to_string(j);
-    report.push_back(" NODE         X         Y  " + J + "(X)         Y  " + J +
-                     "'(X)        Y  " + J + "''(X) ");
+    report.push_back(std::string(" NODE         X         Y  ")
+                         .append(J).append("(X)         Y  ")
+                         .append(J).append("'(X)        Y  ")
+                         .append(J).append("''(X) "));
     for (int node = 0; node <= 10; ++node) {
       if (node % 5 == 0) report.push_back("");
       report.push_back(data_row(node, j));
     }
-    report.push_back(" " + std::string(78, '-'));
+    report.push_back(std::string(" ").append(78, '-'));
   }
   report.push_back("   ****** THE END OF SUBROUTINE TORVEX ******");
   return report;
@@ -97,8 +99,10 @@ TEST(BuiltinProblem, SampleReportLineByLine) {
 }
 
 std::string input_for(int N, int MDL, int MPT = 2) {
-  return "R T MPT MDL N A B\n2 4 " + std::to_string(MPT) + " " + std::to_string(MDL) + " " +
-         std::to_string(N) + " 0.0 1.0\norders\n2 2\naux\n0 0\n";
+  return std::string("R T MPT MDL N A B\n2 4 ")
+      .append(std::to_string(MPT)).append(" ")
+      .append(std::to_string(MDL)).append(" ")
+      .append(std::to_string(N)).append(" 0.0 1.0\norders\n2 2\naux\n0 0\n");
 }
 
 PrintedValues solve_builtin(int N, int MDL) {
