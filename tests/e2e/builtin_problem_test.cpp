@@ -10,6 +10,7 @@
 
 #include "support/result_tables.hpp"
 #include "support/run_qiro.hpp"
+#include "support/run_texts.hpp"
 
 namespace qiro::testing {
 namespace {
@@ -49,25 +50,14 @@ std::string data_row(int node, int j) {
 }
 
 std::vector<std::string> expected_sample_report() {
-  std::vector<std::string> report = {
-      "  ************************************************",
-      "  **  THE BEGINNING OF SUBROUTINE QIRO-ZOL2022  **",
-      "  **     FOR SOLVING BOUNDARY VALUE PROBLEM     **",
-      "  **          NOW DATE __      __.____,______   **",
-      "  ************************************************",
-      " THE EQUATION IS ON THE INTERVAL [A,B]:  A=.000        B=1.00    ",
-      " THE NUMBER OF THE EQUATIONS       :   R=  2",
-      "  THE LARGEST ORDER OF DERIVATES",
-      "                  IN THE EQUATIONS :  MM=  2",
-      " THE NUMBER OF THE BOUNDARY CONDITIONS:T=  4",
-      " THE NUMBER OF INTERPOLATING POINT :   N= 10",
-      " THE TYPE OF INTERPOLATING FUNCTION: MDL=  2",
-      " PRINTOUT FOR Y(X),...,Y[MPART](X) : MPT=  2",
+  std::vector<std::string> report = header_records(2, 2, 4, 10, 2, 2);
+  const std::vector<std::string> result_section = {
       " ",
       "       *************************************",
       "       **   OUTPUT OF EQUATION SOLUTIONS  **",
       "       *************************************",
   };
+  report.insert(report.end(), result_section.begin(), result_section.end());
   for (int j = 1; j <= 2; ++j) {
     const std::string J = std::to_string(j);
     report.push_back(std::string(" NODE         X         Y  ")

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/run_qiro.hpp"
+#include "support/run_texts.hpp"
 
 namespace qiro::testing {
 namespace {
@@ -19,53 +20,15 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-const std::string kPrompt = "Pause - Please enter a blank line (to continue) or a DOS command.\r\n";
-const std::string kStop = "Stop - Program terminated.\r\n";
-const std::string kDone = "QIRO DONE!-20230404\r\n";
 const std::string kInput = "QIRO-INPUT.DAT";
 const std::string kReport = "QIRO-OUTPUT.DAT";
 
 // An unprivileged user, for the faults that rest on permission bits (root ignores them).
 constexpr unsigned kNobody = 65534;
 
-std::string input_with(const std::string& parameters, const std::string& orders = "2 2",
-                       const std::string& aux = "0 0") {
-  return "R T MPT MDL N A B\n" + parameters + "\norders\n" + orders + "\naux\n" + aux + "\n";
-}
-
-std::string sample_input() { return source_file("sample/QIRO-INPUT.DAT"); }
-
-std::string i3(int value) {
-  if (value < -99 || value > 999) return "***";
-  char field[8];
-  std::snprintf(field, sizeof field, "%3d", value);
-  return field;
-}
-
-std::string joined(const std::vector<std::string>& records) {
-  std::string text;
-  for (const std::string& record : records) text += record + "\r\n";
-  return text;
-}
-
-// Records 1 to 13 of the report for the interval [0, 1] and the built-in problem's orders
-// (MM = 2).
+// Records 1 to 13 of the report for the built-in problem's orders (MM = 2).
 std::string header_block(int R, int T, int N, int MDL, int MPT) {
-  return joined({
-      "  ************************************************",
-      "  **  THE BEGINNING OF SUBROUTINE QIRO-ZOL2022  **",
-      "  **     FOR SOLVING BOUNDARY VALUE PROBLEM     **",
-      "  **          NOW DATE __      __.____,______   **",
-      "  ************************************************",
-      " THE EQUATION IS ON THE INTERVAL [A,B]:  A=.000        B=1.00    ",
-      " THE NUMBER OF THE EQUATIONS       :   R=" + i3(R),
-      "  THE LARGEST ORDER OF DERIVATES",
-      "                  IN THE EQUATIONS :  MM=" + i3(2),
-      " THE NUMBER OF THE BOUNDARY CONDITIONS:T=" + i3(T),
-      " THE NUMBER OF INTERPOLATING POINT :   N=" + i3(N),
-      " THE TYPE OF INTERPOLATING FUNCTION: MDL=" + i3(MDL),
-      " PRINTOUT FOR Y(X),...,Y[MPART](X) : MPT=" + i3(MPT),
-  });
+  return joined(header_records(R, 2, T, N, MDL, MPT));
 }
 
 // The run with the program able to use about MEGABYTES of memory: an address-space limit, or

@@ -5,20 +5,10 @@
 #include <string>
 
 #include "support/run_qiro.hpp"
+#include "support/run_texts.hpp"
 
 namespace qiro::testing {
 namespace {
-
-const std::string kPrompt = "Pause - Please enter a blank line (to continue) or a DOS command.\r\n";
-const std::string kStop = "Stop - Program terminated.\r\n";
-const std::string kDone = "QIRO DONE!-20230404\r\n";
-
-std::string sample_input() { return source_file("sample/QIRO-INPUT.DAT"); }
-
-std::string input_with(const std::string& parameters, const std::string& orders = "2 2",
-                       const std::string& aux = "0 0") {
-  return "R T MPT MDL N A B\n" + parameters + "\norders\n" + orders + "\naux\n" + aux + "\n";
-}
 
 RunResult run_with_answer(const std::string& answer,
                           std::vector<std::string> environment = {"COMSPEC=/nonexistent"}) {
