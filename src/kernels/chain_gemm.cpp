@@ -64,9 +64,55 @@ __attribute__((target("avx2"))) void subtract_tile_avx2(Index kc, const double* 
   }
 }
 
+// A tile at the edge of C, MR_USED rows by NC columns, through a full tile in a local array
+// (the padding of the packed strips and tiles is zero, its results are never stored).
+void subtract_edge_tile_avx2(Index kc, const double* a, const double* b, double* c, Index ldc,
+                             Index mr_used, Index nc) {
+  double tile[MR * NR] = {};
+  for (Index j = 0; j < nc; ++j) {
+    for (Index i = 0; i < mr_used; ++i) tile[i + j * MR] = c[i + j * ldc];
+  }
+  subtract_tile_avx2(kc, a, b, tile, MR, tile);
+  for (Index j = 0; j < nc; ++j) {
+    for (Index i = 0; i < mr_used; ++i) c[i + j * ldc] = tile[i + j * MR];
+  }
+}
+
 bool processor_has_avx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
+}
+
+void solve_tile_rows_portable(Index rows, const double* l, Index ldl, const double* reciprocal,
+                              double* tile) {
+  for (Index q = 0; q < rows; ++q) {
+    double* row = tile + q * NR;
+    for (Index p = 0; p < q; ++p) {
+      const double multiplier = l[q + p * ldl];
+      for (Index j = 0; j < NR; ++j) row[j] = row[j] - multiplier * tile[p * NR + j];
+    }
+    for (Index j = 0; j < NR; ++j) row[j] = row[j] * reciprocal[q];
+  }
+}
+
+// A row of a tile as a vector of four lanes and one of two.
+__attribute__((target("avx2"))) void solve_tile_rows_avx2(Index rows, const double* l, Index ldl,
+                                                          const double* reciprocal,
+                                                          double* tile) {
+  static_assert(NR == 6, "a tile row is four lanes and two");
+  for (Index q = 0; q < rows; ++q) {
+    double* row = tile + q * NR;
+    __m256d head = _mm256_loadu_pd(row);
+    __m128d tail = _mm_loadu_pd(row + 4);
+    for (Index p = 0; p < q; ++p) {
+      const double multiplier = l[q + p * ldl];
+      head = _mm256_sub_pd(head, _mm256_mul_pd(_mm256_set1_pd(multiplier),
+                                               _mm256_loadu_pd(tile + p * NR)));
+      tail = _mm_sub_pd(tail, _mm_mul_pd(_mm_set1_pd(multiplier), _mm_loadu_pd(tile + p * NR + 4)));
+    }
+    _mm256_storeu_pd(row, _mm256_mul_pd(head, _mm256_set1_pd(reciprocal[q])));
+    _mm_storeu_pd(row + 4, _mm_mul_pd(tail, _mm_set1_pd(reciprocal[q])));
+  }
 }
 
 }  // namespace
@@ -97,6 +143,30 @@ void pack_tiles(Index kc, Index n, const double* b, Index ldb, double* packed, I
   }
 }
 
+void unpack_tiles(Index kc, Index n, const double* packed, Index stride, double* b, Index ldb) {
+  for (Index t = 0; t < n; t += NR) {
+    const Index columns = std::min(NR, n - t);
+    const double* tile = packed + t / NR * stride;
+    for (Index j = 0; j < columns; ++j) {
+      double* column = b + (t + j) * ldb;
+      for (Index p = 0; p < kc; ++p) column[p] = tile[p * NR + j];
+    }
+  }
+}
+
+void solve_tile_rows(Index rows, Index n, const double* l, Index ldl, const double* reciprocal,
+                     double* packed, Index stride, bool vector) {
+  const bool avx2 = vector && processor_has_avx2();
+  for (Index t = 0; t < n; t += NR) {
+    double* tile = packed + t / NR * stride;
+    if (avx2) {
+      solve_tile_rows_avx2(rows, l, ldl, reciprocal, tile);
+    } else {
+      solve_tile_rows_portable(rows, l, ldl, reciprocal, tile);
+    }
+  }
+}
+
 // Blocks of kBlockRows rows; within a block B tiles outer, strips inner, so that a tile of B
 // stays in the first-level cache and the block's strips of A in the second while they pass.
 void subtract_products(Index m, Index n, Index kc, const double* a, Index a_stride,
@@ -111,10 +181,12 @@ void subtract_products(Index m, Index n, Index kc, const double* a, Index a_stri
         const Index mr_used = std::min(MR, m - i);
         const double* strip = a + i / MR * a_stride;
         double* tile = c + i + j * ldc;
-        if (avx2 && nc == NR && mr_used == MR) {
+        if (!avx2) {
+          subtract_tile_portable(kc, strip, tile_b, tile, ldc, mr_used, nc);
+        } else if (nc == NR && mr_used == MR) {
           subtract_tile_avx2(kc, strip, tile_b, tile, ldc, tile + MR);
         } else {
-          subtract_tile_portable(kc, strip, tile_b, tile, ldc, mr_used, nc);
+          subtract_edge_tile_avx2(kc, strip, tile_b, tile, ldc, mr_used, nc);
         }
       }
     }

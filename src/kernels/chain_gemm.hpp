@@ -43,6 +43,29 @@ void pack_strips(Index m, Index kc, const double* a, Index lda, double* packed);
 //   STRIDE  in   distance between tiles, at least KC*kTileColumns
 void pack_tiles(Index kc, Index n, const double* b, Index ldb, double* packed, Index stride);
 
+// The inverse of pack_tiles: copies rows 0..KC-1 of the tiles back to the column-major B.
+//   KC      in   rows
+//   N       in   columns
+//   PACKED  in   the tiles, tile t at PACKED + t*STRIDE
+//   STRIDE  in   distance between tiles
+//   B       out  (LDB, N) block, column-major
+//   LDB     in   leading dimension of B
+void unpack_tiles(Index kc, Index n, const double* packed, Index stride, double* b, Index ldb);
+
+// Finishes ROWS consecutive rows of packed tiles as pivot rows: row q, for q = 0..ROWS-1 in
+// turn, receives row(q) := row(q) - L(q,p)*row(p) for p = 0..q-1 ascending and is then
+// scaled, row(q) := row(q)*RECIPROCAL(q).
+//   ROWS        in      rows to finish (at most kStripRows)
+//   N           in      columns of the tiles
+//   L           in      L(q,p) at L[q + p*LDL] for p < q
+//   LDL         in      leading dimension of L
+//   RECIPROCAL  in      (ROWS) the factors of the rows
+//   PACKED      in/out  the tiles, tile t at PACKED + t*STRIDE, rows 0..ROWS-1 used
+//   STRIDE      in      distance between tiles
+//   VECTOR      in      use AVX2 when the processor has it (same results)
+void solve_tile_rows(Index rows, Index n, const double* l, Index ldl, const double* reciprocal,
+                     double* packed, Index stride, bool vector);
+
 // C(i,j) := C(i,j) - A(i,p)*B(p,j) for p = 0..KC-1 in ascending order, for every entry.
 //   M         in      rows of C
 //   N         in      columns of C

@@ -35,8 +35,6 @@ constexpr Index NR = chain::kTileColumns;
 constexpr Index kColumnChunk = 4 * NR;
 constexpr Index kTaskColumns = 64 * NR;
 constexpr Index kTaskRows = 16 * MR;
-// Side of the tiles in which the upper triangle is copied into the lower one.
-constexpr Index kTransposeTile = 32;
 
 Index round_up(Index n, Index unit) { return (n + unit - 1) / unit * unit; }
 
@@ -82,9 +80,11 @@ struct Workspace {
   Index failed_column = -1;
 };
 
-// N columns side by side from FIRST, and the place of their pivot rows in packed tiles.
+// N columns side by side from FIRST (column T of the system), and the place of their pivot
+// rows in packed tiles.
 struct ColumnBlock {
   double* first;
+  Index t;
   Index n;
   double* packed;
 };
@@ -96,16 +96,16 @@ std::vector<ColumnBlock> column_blocks(const System& s, Index t0, Index t1, Inde
                                        Index w, const Workspace& ws) {
   std::vector<ColumnBlock> blocks;
   double* packed = ws.pivot_rows.get();
-  const auto cut = [&](double* first, Index n) {
+  const auto cut = [&](Index t, Index n) {
     for (Index j = 0; j < n; j += width) {
-      blocks.push_back({first + j * s.nt, std::min(width, n - j), packed + j * w});
+      blocks.push_back({s.column(t + j), t + j, std::min(width, n - j), packed + j * w});
     }
     packed += round_up(n, NR) * w;
   };
-  if (t0 < s.nt) cut(s.column(t0), std::min(t1, s.nt) - t0);
+  if (t0 < s.nt) cut(t0, std::min(t1, s.nt) - t0);
   if (t1 > s.nt) {
     const Index first = std::max(t0, s.nt);
-    cut(s.column(first), t1 - first);
+    cut(first, t1 - first);
   }
   return blocks;
 }
@@ -186,38 +186,56 @@ void exchange_rows(const System& s, Index r0, Index w, const ColumnBlock& block,
   }
 }
 
-// Finishes rows r0..r0+w-1 of the columns of BLOCK as pivot rows and packs them into
-// BLOCK.packed: each entry receives the products of the pivot rows above it in the block, then
-// is scaled by its row's reciprocal. The w by w block of multipliers at (r0, r0) is taken
-// packed from ws.pivot_block.
+// Finishes rows r0..r0+w-1 of the columns of BLOCK as pivot rows, in strips of MR rows, and
+// keeps them packed in BLOCK.packed: each entry receives the products of the pivot rows above
+// it in the block (those above its strip from the packed tiles, those within its strip in
+// the tile), then is scaled by its row's reciprocal. The w by w block of multipliers at
+// (r0, r0) is taken packed from ws.pivot_block.
 void solve_pivot_rows(const System& s, Index r0, Index w, const ColumnBlock& block,
                       const Workspace& ws, bool vector) {
   for (Index top = 0; top < w; top += MR) {
     const Index rows = std::min(MR, w - top);
     double* strip = block.first + r0 + top;
+    double* packed_strip = block.packed + top * NR;
     chain::subtract_products(rows, block.n, top, ws.pivot_block.get() + top * w, MR * w,
                              block.packed, NR * w, strip, s.nt, vector);
-    for (Index j = 0; j < block.n; ++j) {
-      double* column = block.first + j * s.nt;
-      for (Index k = r0 + top; k < r0 + top + rows; ++k) {
-        column[k] = column[k] * ws.reciprocal[static_cast<std::size_t>(k)];
-        const double pivot_row_entry = column[k];
-        const double* multipliers = s.a + k * s.nt;
-        for (Index i = k + 1; i < r0 + top + rows; ++i) {
-          column[i] = column[i] - multipliers[i] * pivot_row_entry;
-        }
-      }
+    chain::pack_tiles(rows, block.n, strip, s.nt, packed_strip, NR * w);
+    chain::solve_tile_rows(rows, block.n, s.a + (r0 + top) * (s.nt + 1), s.nt,
+                           ws.reciprocal.data() + r0 + top, packed_strip, NR * w, vector);
+    chain::unpack_tiles(rows, block.n, packed_strip, NR * w, strip, s.nt);
+  }
+}
+
+// Copies the pivot rows r0..r0+w-1 of the matrix columns of BLOCK, from their packed tiles,
+// to the rows of the same numbers in columns r0..r0+w-1 (U(i,j) to C1(j,i)), so that back
+// substitution walks each pivot row down a column.
+void transpose_pivot_rows(const System& s, Index r0, Index w, const ColumnBlock& block) {
+  if (block.t >= s.nt) return;
+  for (Index t = 0; t < block.n; t += NR) {
+    const Index columns = std::min(NR, block.n - t);
+    const double* tile = block.packed + t * w;
+    for (Index p = 0; p < w; ++p) {
+      double* row_part = s.a + block.t + t + (r0 + p) * s.nt;
+      for (Index j = 0; j < columns; ++j) row_part[j] = tile[p * NR + j];
     }
-    chain::pack_tiles(rows, block.n, strip, s.nt, block.packed + top * NR, NR * w);
+  }
+}
+
+// The same for the pivot rows within the block of pivot columns: U(i,j) to C1(j,i) for
+// r0 <= i < j < r0+w.
+void transpose_pivot_block(const System& s, Index r0, Index w) {
+  for (Index j = r0 + 1; j < r0 + w; ++j) {
+    for (Index i = r0; i < j; ++i) s.a[j + i * s.nt] = s.a[i + j * s.nt];
   }
 }
 
 // Completes pivot columns r0..r0+w-1 for the columns [t0, t1) (matrix, then right-hand
-// sides): their exchanges when EXCHANGE is set, their pivot rows, and the products of their
-// multipliers subtracted from every row below r0+w. The products are handed out as tasks of
-// kTaskRows by kTaskColumns entries, each with its whole chains.
-void complete_columns(const System& s, Index r0, Index w, Index t0, Index t1, bool exchange,
-                      Workspace& ws, const LinsolBlocking& blocking) {
+// sides): their exchanges, their pivot rows, and the products of their multipliers
+// subtracted from every row below r0+w; the pivot rows are then also kept transposed below
+// the diagonal, where the multipliers are no longer needed. The products are handed out as
+// tasks of kTaskRows by kTaskColumns entries, each with its whole chains.
+void complete_columns(const System& s, Index r0, Index w, Index t0, Index t1, Workspace& ws,
+                      const LinsolBlocking& blocking) {
   if (w == 0 || t0 >= t1) return;
   const Index row0 = r0 + w;
   const Index rows_below = s.nt - row0;
@@ -236,9 +254,11 @@ void complete_columns(const System& s, Index r0, Index w, Index t0, Index t1, bo
 #pragma omp for schedule(dynamic)
     for (Index c = 0; c < chunk_count; ++c) {
       const ColumnBlock& chunk = chunks[static_cast<std::size_t>(c)];
-      if (exchange) exchange_rows(s, r0, w, chunk, ws);
+      exchange_rows(s, r0, w, chunk, ws);
       solve_pivot_rows(s, r0, w, chunk, ws, blocking.vector_kernel);
     }
+#pragma omp single nowait
+    transpose_pivot_block(s, r0, w);
 #pragma omp for schedule(dynamic)
     for (Index task = 0; task < tasks; ++task) {
       const ColumnBlock& block = blocks[static_cast<std::size_t>(task / row_blocks)];
@@ -246,6 +266,7 @@ void complete_columns(const System& s, Index r0, Index w, Index t0, Index t1, bo
       chain::subtract_products(std::min(kTaskRows, rows_below - row), block.n, w,
                                ws.multipliers.get() + row * w, MR * w, block.packed, NR * w,
                                block.first + row0 + row, s.nt, blocking.vector_kernel);
+      if (row == 0) transpose_pivot_rows(s, r0, w, block);
     }
   }
 }
@@ -319,23 +340,6 @@ Index factor_panel(const System& s, Index k0, Index k1, double eps, Workspace& w
   return failed;
 }
 
-// Copies the normalised pivot rows, U(i,j) for j > i, to C1(j,i), so that back substitution
-// walks each pivot row down a column.
-void transpose_upper_into_lower(const System& s, Index parallel_work) {
-  const Index tiles = (s.nt + kTransposeTile - 1) / kTransposeTile;
-#pragma omp parallel for schedule(dynamic) if (s.nt * s.nt > parallel_work)
-  for (Index jt = 0; jt < tiles; ++jt) {
-    const Index j0 = jt * kTransposeTile;
-    const Index j1 = std::min(s.nt, j0 + kTransposeTile);
-    for (Index i0 = 0; i0 < j1; i0 += kTransposeTile) {
-      for (Index j = j0; j < j1; ++j) {
-        const Index i1 = std::min(j, i0 + kTransposeTile);
-        for (Index i = i0; i < i1; ++i) s.a[j + i * s.nt] = s.a[i + j * s.nt];
-      }
-    }
-  }
-}
-
 // RHS(i,l) := RHS(i,l) - U(i,j)*RHS(j,l) for j = i+1..nt-1 ascending, rows from the bottom;
 // U(i,j) is read from C1(j,i).
 void substitute_back(const System& s) {
@@ -363,13 +367,12 @@ void linsol_blocked(const std::int32_t& NT, const std::int32_t& NRHS, Matrix& C1
     const Index k1 = std::min(s.nt, k0 + sizes.panel_width);
     const Index failed = factor_panel(s, k0, k1, EPS, ws, sizes);
     if (failed >= 0) {
-      complete_columns(s, k0, failed - k0, s.nt, s.nt + s.nrhs, true, ws, sizes);
+      complete_columns(s, k0, failed - k0, s.nt, s.nt + s.nrhs, ws, sizes);
       KWJ = 1;
       return;
     }
-    complete_columns(s, k0, k1 - k0, k1, s.nt + s.nrhs, true, ws, sizes);
+    complete_columns(s, k0, k1 - k0, k1, s.nt + s.nrhs, ws, sizes);
   }
-  transpose_upper_into_lower(s, sizes.parallel_work);
   substitute_back(s);
   KWJ = 0;
 }
