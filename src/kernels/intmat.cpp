@@ -7,26 +7,36 @@ namespace qiro {
 
 namespace {
 
+// Node count from which the loops over the columns are shared out among threads.
+constexpr std::int32_t kParallelNodes = 256;
+
 // Sets AINT(l,p) = 0 for l, p = 0..N.
 void zero_matrix(std::int32_t N, Matrix& AINT) {
+#pragma omp parallel for schedule(static) if (N >= kParallelNodes)
   for (std::int32_t p = 0; p <= N; ++p) {
-    for (std::int32_t l = 0; l <= N; ++l) AINT(l, p) = 0.0;
+    double* column = AINT.address(0, p);
+    for (std::int32_t l = 0; l <= N; ++l) column[l] = 0.0;
   }
 }
 
 // Multiplies AINT(l,p) by s for l, p = 0..N.
 void scale_matrix(std::int32_t N, double s, Matrix& AINT) {
+#pragma omp parallel for schedule(static) if (N >= kParallelNodes)
   for (std::int32_t p = 0; p <= N; ++p) {
-    for (std::int32_t l = 0; l <= N; ++l) AINT(l, p) = AINT(l, p) * s;
+    double* column = AINT.address(0, p);
+    for (std::int32_t l = 0; l <= N; ++l) column[l] = column[l] * s;
   }
 }
 
 // Cumulative trapezoidal rule: row l >= 1 is (1/2, 1, ..., 1, 1/2) in columns 0..l.
+// Each element is placed once, so the columns are filled one at a time.
 void place_trapezoidal_weights(std::int32_t N, Matrix& AINT) {
-  for (std::int32_t l = 1; l <= N; ++l) {
-    AINT(l, 0) = 0.5;
-    for (std::int32_t p = 1; p < l; ++p) AINT(l, p) = 1.0;
-    AINT(l, l) = 0.5;
+  for (std::int32_t l = 1; l <= N; ++l) AINT(l, 0) = 0.5;
+#pragma omp parallel for schedule(static) if (N >= kParallelNodes)
+  for (std::int32_t p = 1; p <= N; ++p) {
+    double* column = AINT.address(0, p);
+    column[p] = 0.5;
+    for (std::int32_t l = p + 1; l <= N; ++l) column[l] = 1.0;
   }
 }
 
@@ -39,8 +49,11 @@ void place_quadratic_end_rule(std::int32_t N, Matrix& AINT) {
     AINT(l, l) = 12.0;
     AINT(l, l + 1) = -1.0;
   }
-  for (std::int32_t l = 5; l <= N; ++l) {
-    for (std::int32_t p = 3; p <= l - 2; ++p) AINT(l, p) = 24.0;
+  // Rows 5..N hold 24 in columns 3..l-2, that is column p in rows p+2..N.
+#pragma omp parallel for schedule(static) if (N >= kParallelNodes)
+  for (std::int32_t p = 3; p <= N - 2; ++p) {
+    double* column = AINT.address(0, p);
+    for (std::int32_t l = p + 2; l <= N; ++l) column[l] = 24.0;
   }
   for (std::int32_t l = 2; l <= N; ++l) {
     AINT(l, 0) = 9.0;

@@ -35,14 +35,21 @@ struct NonZeroSpan {
   std::int64_t last;
 };
 
+// Rows of X whose spans one thread finds, walking the columns of X.
+constexpr std::int64_t kSpanRows = 512;
+
 // The spans of the rows of the n-by-n table x (column stride ldx).
 std::vector<NonZeroSpan> row_spans(std::int64_t n, const double* x, std::int64_t ldx) {
   std::vector<NonZeroSpan> spans(static_cast<std::size_t>(n), NonZeroSpan{n, -1});
-  for (std::int64_t l = 0; l < n; ++l) {
-    for (std::int64_t i = 0; i < n; ++i) {
-      if (x[i + l * ldx] == 0.0) continue;
-      spans[i].first = std::min(spans[i].first, l);
-      spans[i].last = l;
+#pragma omp parallel for schedule(static) if (n >= kParallelOrder)
+  for (std::int64_t i0 = 0; i0 < n; i0 += kSpanRows) {
+    const std::int64_t i1 = std::min(n, i0 + kSpanRows);
+    for (std::int64_t l = 0; l < n; ++l) {
+      for (std::int64_t i = i0; i < i1; ++i) {
+        if (x[i + l * ldx] == 0.0) continue;
+        spans[i].first = std::min(spans[i].first, l);
+        spans[i].last = l;
+      }
     }
   }
   return spans;
@@ -51,6 +58,7 @@ std::vector<NonZeroSpan> row_spans(std::int64_t n, const double* x, std::int64_t
 // The spans of the columns of the n-by-n table a (column stride lda).
 std::vector<NonZeroSpan> column_spans(std::int64_t n, const double* a, std::int64_t lda) {
   std::vector<NonZeroSpan> spans(static_cast<std::size_t>(n), NonZeroSpan{n, -1});
+#pragma omp parallel for schedule(static) if (n >= kParallelOrder)
   for (std::int64_t k = 0; k < n; ++k) {
     for (std::int64_t l = 0; l < n; ++l) {
       if (a[l + k * lda] == 0.0) continue;
@@ -62,12 +70,12 @@ std::vector<NonZeroSpan> column_spans(std::int64_t n, const double* a, std::int6
 }
 
 bool all_finite(std::int64_t n, const double* x, std::int64_t ldx) {
+  bool finite = true;
+#pragma omp parallel for schedule(static) reduction(&& : finite) if (n >= kParallelOrder)
   for (std::int64_t l = 0; l < n; ++l) {
-    for (std::int64_t i = 0; i < n; ++i) {
-      if (!std::isfinite(x[i + l * ldx])) return false;
-    }
+    for (std::int64_t i = 0; i < n; ++i) finite = finite && std::isfinite(x[i + l * ldx]);
   }
-  return true;
+  return finite;
 }
 
 // The terms of the sums of a tile that can differ from zero: l from the largest first index

@@ -1,8 +1,10 @@
 // Assembly of the global system: the polynomial table, the collocation rows and the
 // boundary-condition rows of C1.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "solver/core_tables.hpp"
 #include "solver/run_end.hpp"
@@ -10,6 +12,11 @@
 namespace qiro {
 
 namespace {
+
+// Node count from which the loops over nodes are shared out among threads.
+constexpr std::int32_t kParallelNodes = 256;
+// Rows of XPOW whose sums advance together.
+constexpr std::int32_t kRowBlock = 256;
 
 // Makes sure APOW holds AINT^0 .. AINT^power. AINT^0 is the identity; every further power is
 // the one before it times AINT, on the right.
@@ -28,7 +35,9 @@ const Matrix& power_of_AINT(const SystemShape& shape, CoreTables& tables, std::i
   return tables.APOW[power];
 }
 
-// Adds a times row l of AINT^(m-k) and of XPOW to collocation rows EQROW(i)+l, for every node.
+// Adds a times row l of AINT^(m-k) and of XPOW to collocation rows EQROW(i)+l, for every node,
+// with a = PEQ(i,j,k,l). Each entry of C1 receives one addition here, so the columns are
+// independent and shared out among threads.
 void add_collocation_term(const SystemShape& shape, CoreTables& tables, std::int32_t i,
                           std::int32_t j, std::int32_t k, const Matrix& APOW) {
   const std::int32_t N = shape.N;
@@ -36,17 +45,19 @@ void add_collocation_term(const SystemShape& shape, CoreTables& tables, std::int
   const std::int64_t row0 = shape.EQROW(i);
   const std::int64_t NDCOL = shape.NDCOL(j);
   const std::int64_t IVCOL = shape.IVCOL[j];
-  // Each entry of C1 receives one addition here, so the nodes may be walked column by column.
+  std::vector<double> coefficient(static_cast<std::size_t>(N) + 1);
+  for (std::int32_t l = 0; l <= N; ++l) coefficient[l] = tables.PEQ(i, j, k, l);
+  const double* a = coefficient.data();
+#pragma omp parallel for schedule(static) if (N >= kParallelNodes)
   for (std::int32_t p = 0; p <= N; ++p) {
     double* column = tables.C1.address(row0, NDCOL + p);
     const double* power = APOW.address(0, p);
-    for (std::int32_t l = 0; l <= N; ++l) column[l] = column[l] + tables.PEQ(i, j, k, l) * power[l];
+    for (std::int32_t l = 0; l <= N; ++l) column[l] = column[l] + a[l] * power[l];
   }
   for (std::int32_t q = k; q <= m - 1; ++q) {
-    for (std::int32_t l = 0; l <= N; ++l) {
-      tables.C1(row0 + l, IVCOL + q) =
-          tables.C1(row0 + l, IVCOL + q) + tables.PEQ(i, j, k, l) * tables.XPOW(l, q - k);
-    }
+    double* column = tables.C1.address(row0, IVCOL + q);
+    const double* polynomial = tables.XPOW.address(0, q - k);
+    for (std::int32_t l = 0; l <= N; ++l) column[l] = column[l] + a[l] * polynomial[l];
   }
 }
 
@@ -121,10 +132,19 @@ void add_condition_code(const SystemShape& shape, CoreTables& tables, std::int32
 void build_XPOW(const SystemShape& shape, CoreTables& tables) {
   const std::int32_t N = shape.N;
   for (std::int32_t l = 0; l <= N; ++l) tables.XPOW(l, 0) = 1.0;
+  // Column k is AINT applied to column k-1 on rows 1..N: every XPOW(l,k) is its own sum over
+  // p in ascending order, so blocks of rows advance side by side, one p at a time.
   for (std::int32_t k = 1; k <= shape.MM - 1; ++k) {
-    for (std::int32_t l = 1; l <= N; ++l) {
+    const double* previous = tables.XPOW.address(0, k - 1);
+    double* column = tables.XPOW.address(0, k);
+#pragma omp parallel for schedule(static) if (N >= kParallelNodes)
+    for (std::int32_t first = 1; first <= N; first += kRowBlock) {
+      const std::int32_t last = std::min(N, first + kRowBlock - 1);
       for (std::int32_t p = 0; p <= N; ++p) {
-        tables.XPOW(l, k) = tables.XPOW(l, k) + tables.XPOW(p, k - 1) * tables.AINT(l, p);
+        const double* weights = tables.AINT.address(0, p);
+        for (std::int32_t l = first; l <= last; ++l) {
+          column[l] = column[l] + previous[p] * weights[l];
+        }
       }
     }
   }

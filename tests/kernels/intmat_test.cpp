@@ -25,7 +25,7 @@ TEST(IntmatTest, TrapezoidalRowsAreHalfStepsAtTheEndsAndFullStepsBetween) {
     double H;
   };
   // N = 1 gives ((0, 0), (H/2, H/2)).
-  const Case cases[] = {{1, 0.3}, {2, 0.1}, {5, 1.0 / 3.0}, {10, 0.1}};
+  const Case cases[] = {{1, 0.3}, {2, 0.1}, {5, 1.0 / 3.0}, {10, 0.1}, {300, 0.01}};
   for (const Case& c : cases) {
     const Matrix AINT = built_matrix(c.N, c.H, 1);
     for (std::int32_t l = 0; l <= c.N; ++l) {
@@ -70,6 +70,37 @@ TEST(IntmatTest, CubicRowsAreTheIntegerWeightsTimesTheRoundedScale) {
         const double weight = p < static_cast<std::int32_t>(row.size()) ? row[p] : 0;
         EXPECT_EQ(AINT(l, p), weight * s) << "N=" << c.N << " l=" << l << " p=" << p;
       }
+    }
+  }
+}
+
+// The integer weights of the cubic rule for a large N, from the rule's table of rows.
+std::vector<double> cubic_row(std::int32_t N, std::int32_t l) {
+  std::vector<double> row(N + 1, 0.0);
+  const auto place = [&row](std::int32_t first, std::vector<double> weights) {
+    for (std::size_t i = 0; i < weights.size(); ++i) row[first + i] = weights[i];
+  };
+  if (l == 1) place(0, {9, 19, -5, 1});
+  if (l == 2) place(0, {8, 32, 8});
+  if (l == 3) place(0, {8, 31, 21, 13, -1});
+  if (l == 4) place(0, {8, 31, 20, 26, 12, -1});
+  if (l >= 5) {
+    place(0, {8, 31, 20, 25});
+    const std::int32_t last_24 = l < N ? l - 2 : N - 4;
+    for (std::int32_t p = 4; p <= last_24; ++p) row[p] = 24;
+    if (l < N) place(l - 1, {25, 12, -1});
+    if (l == N) place(N - 3, {25, 20, 31, 8});
+  }
+  return row;
+}
+
+TEST(IntmatTest, CubicRowsOfALargeMatrix) {
+  const std::int32_t N = 300;
+  const Matrix AINT = built_matrix(N, 24.0, 2);  // H/24 = 1: the elements are the weights
+  for (std::int32_t l = 0; l <= N; ++l) {
+    const std::vector<double> expected = cubic_row(N, l);
+    for (std::int32_t p = 0; p <= N; ++p) {
+      ASSERT_EQ(AINT(l, p), expected[p]) << "l=" << l << " p=" << p;
     }
   }
 }
