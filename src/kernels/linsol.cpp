@@ -22,6 +22,7 @@
 #include "kernels/kernels.hpp"
 #include "kernels/linsol_blocked.hpp"
 #include "kernels/linsol_columns.hpp"
+#include "kernels/linsol_team.hpp"
 
 namespace qiro {
 namespace {
@@ -62,7 +63,8 @@ Buffer cache_aligned_buffer(Index count) {
 
 // Pivot rows and reciprocals of every step; the packed multipliers (with room for each
 // thread to start its strips at its own first row), the packed pivot rows of the columns
-// being completed, the packed block of pivot columns, and the result of the latest leaf.
+// being completed, the packed block of pivot columns, the result of the latest leaf, and the
+// team's meeting point.
 struct Workspace {
   Workspace(const System& s, Index panel_width, Index threads)
       : panel_width(panel_width),
@@ -78,6 +80,7 @@ struct Workspace {
   Buffer pivot_rows;
   Buffer pivot_block;
   Index failed_column = -1;
+  TeamBarrier barrier;
 };
 
 // N columns side by side from FIRST (column T of the system), and the place of their pivot
@@ -230,45 +233,45 @@ void transpose_pivot_block(const System& s, Index r0, Index w) {
 }
 
 // Completes pivot columns r0..r0+w-1 for the columns [t0, t1) (matrix, then right-hand
-// sides): their exchanges, their pivot rows, and the products of their multipliers
-// subtracted from every row below r0+w; the pivot rows are then also kept transposed below
-// the diagonal, where the multipliers are no longer needed. The products are handed out as
-// tasks of kTaskRows by kTaskColumns entries, each with its whole chains.
+// sides), on every thread of the team: their exchanges, their pivot rows, and the products of
+// their multipliers subtracted from every row below r0+w; the pivot rows are then also kept
+// transposed below the diagonal, where the multipliers are no longer needed. The products are
+// handed out as tasks of kTaskRows by kTaskColumns entries, each with its whole chains.
 void complete_columns(const System& s, Index r0, Index w, Index t0, Index t1, Workspace& ws,
                       const LinsolBlocking& blocking) {
   if (w == 0 || t0 >= t1) return;
   const Index row0 = r0 + w;
   const Index rows_below = s.nt - row0;
-  chain::pack_strips(w, w, s.a + r0 + r0 * s.nt, s.nt, ws.pivot_block.get());
   const std::vector<ColumnBlock> chunks = column_blocks(s, t0, t1, kColumnChunk, w, ws);
   const std::vector<ColumnBlock> blocks = column_blocks(s, t0, t1, kTaskColumns, w, ws);
   const Index chunk_count = static_cast<Index>(chunks.size());
   const Index row_blocks = (rows_below + kTaskRows - 1) / kTaskRows;
   const Index tasks = row_blocks * static_cast<Index>(blocks.size());
-  const bool parallel = (rows_below + w) * (t1 - t0) * w > blocking.parallel_work;
-#pragma omp parallel if (parallel)
-  {
-    const RowShare mine = share_of_rows(rows_below);
-    chain::pack_strips(mine.count, w, s.a + row0 + mine.begin + r0 * s.nt, s.nt,
-                       ws.multipliers.get() + mine.begin * w);
-#pragma omp for schedule(dynamic)
-    for (Index c = 0; c < chunk_count; ++c) {
-      const ColumnBlock& chunk = chunks[static_cast<std::size_t>(c)];
-      exchange_rows(s, r0, w, chunk, ws);
-      solve_pivot_rows(s, r0, w, chunk, ws, blocking.vector_kernel);
-    }
-#pragma omp single nowait
-    transpose_pivot_block(s, r0, w);
-#pragma omp for schedule(dynamic)
-    for (Index task = 0; task < tasks; ++task) {
-      const ColumnBlock& block = blocks[static_cast<std::size_t>(task / row_blocks)];
-      const Index row = task % row_blocks * kTaskRows;
-      chain::subtract_products(std::min(kTaskRows, rows_below - row), block.n, w,
-                               ws.multipliers.get() + row * w, MR * w, block.packed, NR * w,
-                               block.first + row0 + row, s.nt, blocking.vector_kernel);
-      if (row == 0) transpose_pivot_rows(s, r0, w, block);
-    }
+  const RowShare mine = share_of_rows(rows_below);
+  chain::pack_strips(mine.count, w, s.a + row0 + mine.begin + r0 * s.nt, s.nt,
+                     ws.multipliers.get() + mine.begin * w);
+#pragma omp master
+  chain::pack_strips(w, w, s.a + r0 + r0 * s.nt, s.nt, ws.pivot_block.get());
+  ws.barrier.wait();
+#pragma omp for schedule(dynamic) nowait
+  for (Index c = 0; c < chunk_count; ++c) {
+    const ColumnBlock& chunk = chunks[static_cast<std::size_t>(c)];
+    exchange_rows(s, r0, w, chunk, ws);
+    solve_pivot_rows(s, r0, w, chunk, ws, blocking.vector_kernel);
   }
+  ws.barrier.wait();
+#pragma omp master
+  transpose_pivot_block(s, r0, w);
+#pragma omp for schedule(dynamic) nowait
+  for (Index task = 0; task < tasks; ++task) {
+    const ColumnBlock& block = blocks[static_cast<std::size_t>(task / row_blocks)];
+    const Index row = task % row_blocks * kTaskRows;
+    chain::subtract_products(std::min(kTaskRows, rows_below - row), block.n, w,
+                             ws.multipliers.get() + row * w, MR * w, block.packed, NR * w,
+                             block.first + row0 + row, s.nt, blocking.vector_kernel);
+    if (row == 0) transpose_pivot_rows(s, r0, w, block);
+  }
+  ws.barrier.wait();
 }
 
 // Gives columns middle..c1-1 the products of pivot columns c0..middle-1, on every thread of
@@ -286,22 +289,23 @@ void complete_panel_columns(const System& s, Index c0, Index middle, Index c1,
   const auto solve_chunk = [&](Index c) {
     solve_pivot_rows(s, c0, w, chunks[static_cast<std::size_t>(c)], ws, blocking.vector_kernel);
   };
-  if (w * w * (c1 - middle) > blocking.parallel_work) {
-#pragma omp single
-    chain::pack_strips(w, w, s.a + c0 + c0 * s.nt, s.nt, ws.pivot_block.get());
-#pragma omp for schedule(dynamic)
-    for (Index c = 0; c < chunk_count; ++c) solve_chunk(c);
-  } else {
+  const bool shared = w * w * (c1 - middle) > blocking.parallel_work;
 #pragma omp master
-    {
-      chain::pack_strips(w, w, s.a + c0 + c0 * s.nt, s.nt, ws.pivot_block.get());
+  {
+    chain::pack_strips(w, w, s.a + c0 + c0 * s.nt, s.nt, ws.pivot_block.get());
+    if (!shared) {
       for (Index c = 0; c < chunk_count; ++c) solve_chunk(c);
     }
-#pragma omp barrier
   }
+  if (shared) {
+    ws.barrier.wait();
+#pragma omp for schedule(dynamic) nowait
+    for (Index c = 0; c < chunk_count; ++c) solve_chunk(c);
+  }
+  ws.barrier.wait();
   chain::subtract_products(rows, c1 - middle, w, mine.packed, MR * w, ws.pivot_rows.get(),
                            NR * w, s.a + begin + middle * s.nt, s.nt, blocking.vector_kernel);
-#pragma omp barrier
+  ws.barrier.wait();
 }
 
 // Factors columns c0..c1-1 of the panel k0..k1-1, whose entries have received every product
@@ -313,7 +317,7 @@ Index factor_columns(const System& s, Index k0, Index k1, Index c0, Index c1, do
   if (c1 - c0 <= blocking.leaf_width) {
 #pragma omp master
     ws.failed_column = eliminate_leaf(s, k0, k1, c0, c1, eps, ws, blocking.vector_kernel);
-#pragma omp barrier
+    ws.barrier.wait();
     return ws.failed_column;
   }
   const Index middle = c0 + (c1 - c0) / 2;
@@ -323,21 +327,20 @@ Index factor_columns(const System& s, Index k0, Index k1, Index c0, Index c1, do
   return factor_columns(s, k0, k1, middle, c1, eps, mine, ws, blocking);
 }
 
-// Factors the panel of pivot columns k0..k1-1, each thread of the team owning a share of its
-// rows. Returns the column whose pivot fails the threshold, or -1.
-Index factor_panel(const System& s, Index k0, Index k1, double eps, Workspace& ws,
-                   const LinsolBlocking& blocking) {
-  const Index w = k1 - k0;
-  const bool parallel = (s.nt - k0) * w * w > blocking.parallel_work;
-  Index failed = -1;
-#pragma omp parallel if (parallel)
-  {
+// Eliminates every pivot column, panel by panel, on every thread of the team. Returns the
+// column whose pivot fails the threshold (the right-hand sides completed up to it), or -1.
+Index eliminate(const System& s, double eps, Workspace& ws, const LinsolBlocking& blocking) {
+  for (Index k0 = 0; k0 < s.nt; k0 += blocking.panel_width) {
+    const Index k1 = std::min(s.nt, k0 + blocking.panel_width);
     const PanelRows mine = panel_rows_of_this_thread(s, k0, ws);
-    const Index failed_here = factor_columns(s, k0, k1, k0, k1, eps, mine, ws, blocking);
-#pragma omp master
-    failed = failed_here;
+    const Index failed = factor_columns(s, k0, k1, k0, k1, eps, mine, ws, blocking);
+    if (failed >= 0) {
+      complete_columns(s, k0, failed - k0, s.nt, s.nt + s.nrhs, ws, blocking);
+      return failed;
+    }
+    complete_columns(s, k0, k1 - k0, k1, s.nt + s.nrhs, ws, blocking);
   }
-  return failed;
+  return -1;
 }
 
 // RHS(i,l) := RHS(i,l) - U(i,j)*RHS(j,l) for j = i+1..nt-1 ascending, rows from the bottom;
@@ -363,15 +366,19 @@ void linsol_blocked(const std::int32_t& NT, const std::int32_t& NRHS, Matrix& C1
   sizes.panel_width = std::clamp<Index>(blocking.panel_width, 1, std::max<Index>(s.nt, 1));
   sizes.leaf_width = std::max<Index>(1, blocking.leaf_width);
   Workspace ws(s, sizes.panel_width, omp_get_max_threads());
-  for (Index k0 = 0; k0 < s.nt; k0 += sizes.panel_width) {
-    const Index k1 = std::min(s.nt, k0 + sizes.panel_width);
-    const Index failed = factor_panel(s, k0, k1, EPS, ws, sizes);
-    if (failed >= 0) {
-      complete_columns(s, k0, failed - k0, s.nt, s.nt + s.nrhs, ws, sizes);
-      KWJ = 1;
-      return;
-    }
-    complete_columns(s, k0, k1 - k0, k1, s.nt + s.nrhs, ws, sizes);
+  Index failed = -1;
+  const bool parallel = s.nt * s.nt * (s.nt + s.nrhs) > sizes.parallel_work;
+#pragma omp parallel if (parallel)
+  {
+#pragma omp single
+    ws.barrier.set_threads(omp_get_num_threads());
+    const Index failed_here = eliminate(s, EPS, ws, sizes);
+#pragma omp master
+    failed = failed_here;
+  }
+  if (failed >= 0) {
+    KWJ = 1;
+    return;
   }
   substitute_back(s);
   KWJ = 0;
