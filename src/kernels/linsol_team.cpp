@@ -1,5 +1,7 @@
 #include "kernels/linsol_team.hpp"
 
+#include <thread>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -7,8 +9,10 @@
 namespace qiro {
 namespace {
 
-// Checks of the meeting before a thread sleeps: about 0.1 ms.
+// Checks of the meeting with a pause between them (about 0.1 ms), then checks that each
+// offer the processor to other threads (some milliseconds), before a thread sleeps.
 constexpr int kSpins = 4000;
+constexpr int kYields = 10000;
 
 void pause_briefly() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -29,6 +33,10 @@ void TeamBarrier::wait() {
   for (int spin = 0; spin < kSpins; ++spin) {
     if (generation_.load(std::memory_order_acquire) != generation) return;
     pause_briefly();
+  }
+  for (int spin = 0; spin < kYields; ++spin) {
+    if (generation_.load(std::memory_order_acquire) != generation) return;
+    std::this_thread::yield();
   }
   while (generation_.load(std::memory_order_acquire) == generation) {
     generation_.wait(generation, std::memory_order_acquire);

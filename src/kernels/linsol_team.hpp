@@ -1,7 +1,8 @@
 // The meeting point of the threads that share one elimination. Threads that arrive early
-// spin for a short while and then sleep until the last one arrives, so that on a machine
-// busy with other work they give their processors away instead of holding them while a
-// thread of the team waits for one.
+// spin for a short while, then keep checking while offering their processors to other
+// threads, and only then sleep until the last one arrives: on a machine busy with other work
+// they do not hold processors that a late thread of the team is waiting for, and on an idle
+// machine they wake at once.
 #pragma once
 
 #include <atomic>
