@@ -18,7 +18,46 @@
 #include <algorithm>
 #include <type_traits>
 
+#include <sys/mman.h>
+
 namespace qiro {
+
+// Tables from this size on are mapped straight from the system, zero until written, with huge
+// pages requested: fewer page faults when they are first written and fewer TLB misses in the
+// solve. Under AddressSanitizer every table comes from its allocator, so that its checks and
+// limits apply.
+inline constexpr std::size_t kMappedTableBytes = std::size_t{8} << 20;
+
+inline bool mapped_table(std::size_t bytes) {
+#if defined(__SANITIZE_ADDRESS__)
+  (void)bytes;
+  return false;
+#else
+  return bytes >= kMappedTableBytes;
+#endif
+}
+
+// Zeroed storage of the given size. Throws std::bad_alloc when it cannot be obtained.
+inline void* zeroed_storage(std::size_t bytes) {
+  if (mapped_table(bytes)) {
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    ::madvise(p, bytes, MADV_HUGEPAGE);
+    return p;
+  }
+  void* p = std::calloc(bytes == 0 ? 1 : bytes, 1);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+inline void release_storage(void* p, std::size_t bytes) {
+  if (p == nullptr) return;
+  if (mapped_table(bytes)) {
+    ::munmap(p, bytes);
+  } else {
+    std::free(p);
+  }
+}
 
 // Inclusive index range lo..hi of one dimension; hi < lo makes the dimension empty.
 struct Bounds {
@@ -52,8 +91,8 @@ class Table {
       throw std::bad_alloc();
     }
     size_ = static_cast<std::size_t>(stride);
-    data_.reset(static_cast<T*>(std::calloc(size_ == 0 ? 1 : size_, sizeof(T))));
-    if (!data_) throw std::bad_alloc();
+    const std::size_t bytes = size_ * sizeof(T);
+    data_ = std::unique_ptr<T[], Release>(static_cast<T*>(zeroed_storage(bytes)), Release{bytes});
   }
 
   Table(const Table& other) : Table(other.bounds_) {
@@ -114,10 +153,11 @@ class Table {
   std::array<std::int64_t, Rank> strides_{};
   std::int64_t offset_ = 0;
   struct Release {
-    void operator()(T* p) const { std::free(p); }
+    std::size_t bytes = 0;
+    void operator()(T* p) const { release_storage(p, bytes); }
   };
   std::size_t size_ = 0;
-  std::unique_ptr<T[], Release> data_;
+  std::unique_ptr<T[], Release> data_{nullptr, Release{}};
 };
 
 }  // namespace qiro

@@ -2,6 +2,7 @@
 // boundary-condition rows of C1.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -18,28 +19,57 @@ constexpr std::int32_t kParallelNodes = 256;
 // Rows of XPOW whose sums advance together.
 constexpr std::int32_t kRowBlock = 256;
 
-// Makes sure APOW holds AINT^0 .. AINT^power. AINT^0 is the identity; every further power is
-// the one before it times AINT, on the right.
+// A copy of the square table X, its columns copied side by side.
+Matrix copy_of(const Matrix& X, std::int32_t N) {
+  Matrix copy({Bounds{0, N}, Bounds{0, N}});
+#pragma omp parallel for schedule(static) if (N >= kParallelNodes)
+  for (std::int32_t p = 0; p <= N; ++p) {
+    std::copy_n(X.address(0, p), N + 1, copy.address(0, p));
+  }
+  return copy;
+}
+
+// True when the two square tables hold the same bits.
+bool same_bits(const Matrix& X, const Matrix& Y) {
+  return std::memcmp(X.data(), Y.data(), X.size() * sizeof(double)) == 0;
+}
+
+// AINT^1, formed as the identity times AINT. With finite weights of one sign of zero it is bit
+// for bit AINT itself; then no copy is kept (an empty table stands for it).
+Matrix first_power(std::int32_t N, CoreTables& tables) {
+  Matrix X({Bounds{0, N}, Bounds{0, N}});
+  for (std::int32_t l = 0; l <= N; ++l) X(l, l) = 1.0;
+  RMULT(N, X, tables.AINT, tables.WRK);
+  return same_bits(X, tables.AINT) ? Matrix{} : X;
+}
+
+const Matrix& stored_power(const CoreTables& tables, std::int32_t power) {
+  const Matrix& stored = tables.APOW[power - 1];
+  return stored.size() == 0 ? tables.AINT : stored;
+}
+
+// AINT^power for power >= 1, forming the powers up to it as needed: every power is the one
+// before it times AINT, on the right, starting from the identity.
 const Matrix& power_of_AINT(const SystemShape& shape, CoreTables& tables, std::int32_t power) {
   const std::int32_t N = shape.N;
-  if (tables.APOW.empty()) {
-    Matrix identity({Bounds{0, N}, Bounds{0, N}});
-    for (std::int32_t l = 0; l <= N; ++l) identity(l, l) = 1.0;
-    tables.APOW.push_back(std::move(identity));
-  }
-  while (static_cast<std::int32_t>(tables.APOW.size()) <= power) {
-    Matrix next = tables.APOW.back();
+  while (static_cast<std::int32_t>(tables.APOW.size()) < power) {
+    if (tables.APOW.empty()) {
+      tables.APOW.push_back(first_power(N, tables));
+      continue;
+    }
+    Matrix next = copy_of(stored_power(tables, static_cast<std::int32_t>(tables.APOW.size())), N);
     RMULT(N, next, tables.AINT, tables.WRK);
     tables.APOW.push_back(std::move(next));
   }
-  return tables.APOW[power];
+  return stored_power(tables, power);
 }
 
 // Adds a times row l of AINT^(m-k) and of XPOW to collocation rows EQROW(i)+l, for every node,
-// with a = PEQ(i,j,k,l). Each entry of C1 receives one addition here, so the columns are
-// independent and shared out among threads.
+// with a = PEQ(i,j,k,l); APOW null stands for AINT^0, the identity, whose entries are formed on
+// the way. Each entry of C1 receives one addition here, so the columns are independent and
+// shared out among threads.
 void add_collocation_term(const SystemShape& shape, CoreTables& tables, std::int32_t i,
-                          std::int32_t j, std::int32_t k, const Matrix& APOW) {
+                          std::int32_t j, std::int32_t k, const Matrix* APOW) {
   const std::int32_t N = shape.N;
   const std::int32_t m = shape.order(j);
   const std::int64_t row0 = shape.EQROW(i);
@@ -51,7 +81,11 @@ void add_collocation_term(const SystemShape& shape, CoreTables& tables, std::int
 #pragma omp parallel for schedule(static) if (N >= kParallelNodes)
   for (std::int32_t p = 0; p <= N; ++p) {
     double* column = tables.C1.address(row0, NDCOL + p);
-    const double* power = APOW.address(0, p);
+    if (APOW == nullptr) {
+      for (std::int32_t l = 0; l <= N; ++l) column[l] = column[l] + a[l] * (l == p ? 1.0 : 0.0);
+      continue;
+    }
+    const double* power = APOW->address(0, p);
     for (std::int32_t l = 0; l <= N; ++l) column[l] = column[l] + a[l] * power[l];
   }
   for (std::int32_t q = k; q <= m - 1; ++q) {
@@ -156,7 +190,8 @@ void assemble_collocation_rows(const SystemShape& shape, CoreTables& tables) {
       const std::int32_t m = shape.order(j);
       for (std::int32_t k = m; k >= 0; --k) {
         if (tables.KEQ(i, j, k) != 1) continue;
-        add_collocation_term(shape, tables, i, j, k, power_of_AINT(shape, tables, m - k));
+        const Matrix* power = m == k ? nullptr : &power_of_AINT(shape, tables, m - k);
+        add_collocation_term(shape, tables, i, j, k, power);
       }
     }
   }

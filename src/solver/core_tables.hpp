@@ -41,8 +41,9 @@ struct CoreTables {
   Matrix RHS;                   // (1:NT, 1:1)
   Matrix AINT;                  // (0:N, 0:N)
   Matrix XPOW;                  // (0:N, 0:MM)
-  // APOW(l,p,t) = AINT^t (l,p), formed once by repeated right multiplication and kept for
-  // every pair (i,j); powers are added as they are first needed.
+  // APOW[t-1] = AINT^t for t >= 1, formed once by repeated right multiplication and kept for
+  // every pair (i,j) while the collocation rows are built; powers are added as they are first
+  // needed. An empty table stands for AINT^1 when it is bit for bit AINT.
   std::vector<Matrix> APOW;
   Table<double, 3> YSOL;        // (1:R, 0:MM, 0:N)
   NodeVector VEC;               // (0:N)

@@ -189,6 +189,8 @@ void TORVEX(const double& A, const double& B, const std::int32_t& R, const std::
   } catch (const std::bad_alloc&) {
     throw RunTimeError(6773, Operation::Allocate, "", "no storage for the powers of AINT");
   }
+  // The powers serve the collocation rows only; the solve gets their storage.
+  tables.APOW = {};
   assign_right_hand_side(shape, tables);
   assemble_condition_rows(shape, tables);
   clock.end_stage(&StageTimes::assembly);

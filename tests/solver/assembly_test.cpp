@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <limits>
+#include <random>
 #include <map>
 #include <string>
 #include <vector>
+#include <cstring>
 
 #include "solver/core_tables.hpp"
 #include "solver/run_end.hpp"
+#include "support/reference_products.hpp"
 
 namespace qiro {
 namespace {
@@ -151,6 +155,71 @@ TEST(CollocationRows, OrderZeroUnknownTakesItsValuesDirectly) {
   for (std::int32_t l = 0; l <= N; ++l) {
     EXPECT_EQ(system.row(system.shape.EQROW(2) + l),
               (Row{{system.shape.NDCOL(1) + l, l + 1.0}}));
+  }
+}
+
+// The collocation rows as the loops are written: the power of AINT rebuilt from the identity
+// for every pair (i,j) and advanced in every pass, row by row, column by column.
+void reference_collocation_rows(const SystemShape& shape, CoreTables& tables) {
+  const std::int32_t N = shape.N;
+  Matrix APOW({Bounds{0, N}, Bounds{0, N}});
+  NodeVector WRK({Bounds{0, N}});
+  for (std::int32_t i = 1; i <= shape.R; ++i) {
+    for (std::int32_t j = 1; j <= shape.R; ++j) {
+      const std::int32_t m = shape.order(j);
+      for (std::int32_t l = 0; l <= N; ++l) {
+        for (std::int32_t p = 0; p <= N; ++p) APOW(l, p) = 0.0;
+        APOW(l, l) = 1.0;
+      }
+      for (std::int32_t k = m; k >= 0; --k) {
+        if (k <= m - 1) reference::RMULT(N, APOW, tables.AINT, WRK);
+        if (tables.KEQ(i, j, k) != 1) continue;
+        for (std::int32_t l = 0; l <= N; ++l) {
+          const double a = tables.PEQ(i, j, k, l);
+          const std::int64_t row = shape.EQROW(i) + l;
+          for (std::int32_t p = 0; p <= N; ++p) {
+            tables.C1(row, shape.NDCOL(j) + p) = tables.C1(row, shape.NDCOL(j) + p) + a * APOW(l, p);
+          }
+          for (std::int32_t q = k; q <= m - 1; ++q) {
+            tables.C1(row, shape.IVCOL[j] + q) =
+                tables.C1(row, shape.IVCOL[j] + q) + a * tables.XPOW(l, q - k);
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(CollocationRows, MatchTheLoopsAsWrittenBitForBit) {
+  for (const double H : {1.0 / 300, -0.01}) {
+    const std::int32_t n = 300;
+    const std::vector<std::int32_t> orders = {2, 0, 3};
+    std::int32_t T = 5, MM = 3, R = 3;
+    Table<std::int32_t, 1> MORD({Bounds{1, R}});
+    for (std::int32_t j = 1; j <= R; ++j) MORD(j) = orders[j - 1];
+    const SystemShape shape = make_shape(R, MM, n, T, (n + 1) * R + T, MORD);
+    CoreTables fast = create_tables(shape);
+    INTMAT(n, H, 2, fast.AINT);
+    build_XPOW(shape, fast);
+    std::mt19937_64 engine(7);
+    std::uniform_real_distribution<double> value(-2.0, 2.0);
+    for (std::int32_t i = 1; i <= R; ++i) {
+      for (std::int32_t j = 1; j <= R; ++j) {
+        for (std::int32_t k = 0; k <= orders[j - 1]; ++k) {
+          fast.KEQ(i, j, k) = (i + j + k) % 3 == 0 ? 2 : 1;
+          for (std::int32_t l = 0; l <= n; ++l) fast.PEQ(i, j, k, l) = value(engine);
+        }
+      }
+    }
+    CoreTables literal = create_tables(shape);
+    literal.AINT = fast.AINT;
+    literal.XPOW = fast.XPOW;
+    literal.KEQ = fast.KEQ;
+    literal.PEQ = fast.PEQ;
+    assemble_collocation_rows(shape, fast);
+    reference_collocation_rows(shape, literal);
+    EXPECT_EQ(std::memcmp(fast.C1.data(), literal.C1.data(), fast.C1.size() * sizeof(double)), 0)
+        << "H=" << H;
   }
 }
 
