@@ -28,13 +28,16 @@ namespace qiro {
 // limits apply.
 inline constexpr std::size_t kMappedTableBytes = std::size_t{8} << 20;
 
-inline bool mapped_table(std::size_t bytes) {
 #if defined(__SANITIZE_ADDRESS__)
-  (void)bytes;
-  return false;
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+inline constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
 #else
-  return bytes >= kMappedTableBytes;
+inline constexpr bool kAddressSanitizer = false;
 #endif
+
+inline bool mapped_table(std::size_t bytes) {
+  return !kAddressSanitizer && bytes >= kMappedTableBytes;
 }
 
 // Zeroed storage of the given size. Throws std::bad_alloc when it cannot be obtained.
