@@ -36,6 +36,8 @@ constexpr Index NR = chain::kTileColumns;
 constexpr Index kColumnChunk = 4 * NR;
 constexpr Index kTaskColumns = 64 * NR;
 constexpr Index kTaskRows = 16 * MR;
+// Row exchanges of a block of multiplier columns that one thread applies alone.
+constexpr Index kExchangesOnOneThread = 64 * 64;
 
 Index round_up(Index n, Index unit) { return (n + unit - 1) / unit * unit; }
 
@@ -127,8 +129,8 @@ RowShare share_of_rows(Index m) {
   return {begin, end - begin};
 }
 
-// The rows [begin, end) of a panel that one thread updates and searches, and the place where
-// it packs their multipliers.
+// The rows [begin, end) of a panel that one thread updates, and the place where it packs
+// their multipliers.
 struct PanelRows {
   Index begin;
   Index end;
@@ -142,12 +144,12 @@ PanelRows panel_rows_of_this_thread(const System& s, Index k0, const Workspace& 
           ws.multipliers.get() + (share.begin + me * MR) * ws.panel_width};
 }
 
-// Exchanges rows k and ROW across the panel k0..k1-1, records the step, and scales row k of
-// the columns k+1..c1-1 by the reciprocal of the pivot P.
-void take_pivot(const System& s, Index k0, Index k1, Index c1, Index k, Index row, double p,
+// Exchanges rows k and ROW in the columns c0..c1-1, records the step, and scales row k of the
+// columns k+1..c1-1 by the reciprocal of the pivot P.
+void take_pivot(const System& s, Index c0, Index c1, Index k, Index row, double p,
                 Workspace& ws) {
   if (row != k) {
-    for (Index j = k0; j < k1; ++j) std::swap(s.a[k + j * s.nt], s.a[row + j * s.nt]);
+    for (Index j = c0; j < c1; ++j) std::swap(s.a[k + j * s.nt], s.a[row + j * s.nt]);
   }
   ws.pivot_row[static_cast<std::size_t>(k)] = row;
   const double r = 1.0 / p;
@@ -155,17 +157,17 @@ void take_pivot(const System& s, Index k0, Index k1, Index c1, Index k, Index ro
   for (Index j = k + 1; j < c1; ++j) s.a[k + j * s.nt] = s.a[k + j * s.nt] * r;
 }
 
-// Eliminates pivot columns c0..c1-1 of the panel k0..k1-1 one at a time over all rows: pivot
-// search, exchange of the two rows across the panel, reciprocal, and the products for the
-// columns up to c1, each column searched as it is updated. Returns the column whose pivot
-// fails the threshold, or -1.
-Index eliminate_leaf(const System& s, Index k0, Index k1, Index c0, Index c1, double eps,
-                     Workspace& ws, bool vector) {
+// Eliminates pivot columns c0..c1-1 one at a time over all rows: pivot search, exchange of
+// the two rows, reciprocal, and the products for the columns up to c1, each column searched as
+// it is updated. Rows are exchanged within these columns only; the other columns of the panel
+// receive the exchanges later. Returns the column whose pivot fails the threshold, or -1.
+Index eliminate_leaf(const System& s, Index c0, Index c1, double eps, Workspace& ws,
+                     bool vector) {
   columns::Largest largest = columns::find_largest(s.nt - c0, s.a + c0 + c0 * s.nt, vector);
   for (Index k = c0; k < c1; ++k) {
     if (std::fabs(largest.value) - eps <= 0.0) return k;
     const Index row = largest.position < 0 ? k : k + largest.position;
-    take_pivot(s, k0, k1, c1, k, row, largest.value, ws);
+    take_pivot(s, c0, c1, k, row, largest.value, ws);
     const double* multipliers = s.a + k + 1 + k * s.nt;
     for (Index j = k + 1; j < c1; ++j) {
       double* column = s.a + j * s.nt;
@@ -247,12 +249,12 @@ void complete_columns(const System& s, Index r0, Index w, Index t0, Index t1, Wo
   const Index chunk_count = static_cast<Index>(chunks.size());
   const Index row_blocks = (rows_below + kTaskRows - 1) / kTaskRows;
   const Index tasks = row_blocks * static_cast<Index>(blocks.size());
-  const RowShare mine = share_of_rows(rows_below);
-  chain::pack_strips(mine.count, w, s.a + row0 + mine.begin + r0 * s.nt, s.nt,
-                     ws.multipliers.get() + mine.begin * w);
 #pragma omp master
   chain::pack_strips(w, w, s.a + r0 + r0 * s.nt, s.nt, ws.pivot_block.get());
   ws.barrier.wait();
+  const RowShare mine = share_of_rows(rows_below);
+  chain::pack_strips(mine.count, w, s.a + row0 + mine.begin + r0 * s.nt, s.nt,
+                     ws.multipliers.get() + mine.begin * w);
 #pragma omp for schedule(dynamic) nowait
   for (Index c = 0; c < chunk_count; ++c) {
     const ColumnBlock& chunk = chunks[static_cast<std::size_t>(c)];
@@ -274,20 +276,21 @@ void complete_columns(const System& s, Index r0, Index w, Index t0, Index t1, Wo
   ws.barrier.wait();
 }
 
-// Gives columns middle..c1-1 the products of pivot columns c0..middle-1, on every thread of
-// the team: the pivot rows c0..middle-1 (shared out by columns when they are many), then each
-// thread's own rows below them.
+// Gives columns middle..c1-1 the exchanges and products of pivot columns c0..middle-1, on
+// every thread of the team: the pivot rows c0..middle-1 (shared out by columns when they are
+// many), then each thread's own rows below them.
 void complete_panel_columns(const System& s, Index c0, Index middle, Index c1,
                             const PanelRows& mine, Workspace& ws,
                             const LinsolBlocking& blocking) {
   const Index w = middle - c0;
   const Index begin = std::max(mine.begin, middle);
   const Index rows = std::max<Index>(0, mine.end - begin);
-  chain::pack_strips(rows, w, s.a + begin + c0 * s.nt, s.nt, mine.packed);
   const std::vector<ColumnBlock> chunks = column_blocks(s, middle, c1, kColumnChunk, w, ws);
   const Index chunk_count = static_cast<Index>(chunks.size());
   const auto solve_chunk = [&](Index c) {
-    solve_pivot_rows(s, c0, w, chunks[static_cast<std::size_t>(c)], ws, blocking.vector_kernel);
+    const ColumnBlock& chunk = chunks[static_cast<std::size_t>(c)];
+    exchange_rows(s, c0, w, chunk, ws);
+    solve_pivot_rows(s, c0, w, chunk, ws, blocking.vector_kernel);
   };
   const bool shared = w * w * (c1 - middle) > blocking.parallel_work;
 #pragma omp master
@@ -297,34 +300,58 @@ void complete_panel_columns(const System& s, Index c0, Index middle, Index c1,
       for (Index c = 0; c < chunk_count; ++c) solve_chunk(c);
     }
   }
+  ws.barrier.wait();
+  chain::pack_strips(rows, w, s.a + begin + c0 * s.nt, s.nt, mine.packed);
   if (shared) {
-    ws.barrier.wait();
 #pragma omp for schedule(dynamic) nowait
     for (Index c = 0; c < chunk_count; ++c) solve_chunk(c);
+    ws.barrier.wait();
   }
-  ws.barrier.wait();
   chain::subtract_products(rows, c1 - middle, w, mine.packed, MR * w, ws.pivot_rows.get(),
                            NR * w, s.a + begin + middle * s.nt, s.nt, blocking.vector_kernel);
   ws.barrier.wait();
 }
 
-// Factors columns c0..c1-1 of the panel k0..k1-1, whose entries have received every product
-// of the pivot columns before c0, on every thread of the team: left half, its products for
-// the right half, right half; the narrowest blocks on one thread. Returns (on every thread)
-// the column whose pivot fails the threshold, or -1.
-Index factor_columns(const System& s, Index k0, Index k1, Index c0, Index c1, double eps,
-                     const PanelRows& mine, Workspace& ws, const LinsolBlocking& blocking) {
+// Gives columns c0..middle-1 the exchanges of pivot columns middle..end-1, so that their
+// multipliers stay with the rows of their data: few on one thread, which the team meets
+// before anyone reads those columns again; many shared out by columns.
+void exchange_left_columns(const System& s, Index c0, Index middle, Index end, Workspace& ws) {
+  const std::vector<ColumnBlock> chunks = column_blocks(s, c0, middle, kColumnChunk, 0, ws);
+  const Index chunk_count = static_cast<Index>(chunks.size());
+  const auto exchange_chunk = [&](Index c) {
+    exchange_rows(s, middle, end - middle, chunks[static_cast<std::size_t>(c)], ws);
+  };
+  if ((middle - c0) * (end - middle) <= kExchangesOnOneThread) {
+#pragma omp master
+    for (Index c = 0; c < chunk_count; ++c) exchange_chunk(c);
+    return;
+  }
+#pragma omp for schedule(dynamic) nowait
+  for (Index c = 0; c < chunk_count; ++c) exchange_chunk(c);
+  ws.barrier.wait();
+}
+
+// Factors columns c0..c1-1 of a panel, whose entries have received every exchange and product
+// of the pivot columns before c0, on every thread of the team: left half, its exchanges and
+// products for the right half, right half, and the right half's exchanges for the left half;
+// the narrowest blocks on one thread. Returns (on every thread) the column whose pivot fails
+// the threshold, or -1; columns c0..c1-1 have then received the exchanges of every pivot
+// column before it, or before c1.
+Index factor_columns(const System& s, Index c0, Index c1, double eps, const PanelRows& mine,
+                     Workspace& ws, const LinsolBlocking& blocking) {
   if (c1 - c0 <= blocking.leaf_width) {
 #pragma omp master
-    ws.failed_column = eliminate_leaf(s, k0, k1, c0, c1, eps, ws, blocking.vector_kernel);
+    ws.failed_column = eliminate_leaf(s, c0, c1, eps, ws, blocking.vector_kernel);
     ws.barrier.wait();
     return ws.failed_column;
   }
   const Index middle = c0 + (c1 - c0) / 2;
-  const Index failed = factor_columns(s, k0, k1, c0, middle, eps, mine, ws, blocking);
-  if (failed >= 0) return failed;
+  const Index failed_left = factor_columns(s, c0, middle, eps, mine, ws, blocking);
+  if (failed_left >= 0) return failed_left;
   complete_panel_columns(s, c0, middle, c1, mine, ws, blocking);
-  return factor_columns(s, k0, k1, middle, c1, eps, mine, ws, blocking);
+  const Index failed = factor_columns(s, middle, c1, eps, mine, ws, blocking);
+  exchange_left_columns(s, c0, middle, failed >= 0 ? failed : c1, ws);
+  return failed;
 }
 
 // Eliminates every pivot column, panel by panel, on every thread of the team. Returns the
@@ -333,7 +360,7 @@ Index eliminate(const System& s, double eps, Workspace& ws, const LinsolBlocking
   for (Index k0 = 0; k0 < s.nt; k0 += blocking.panel_width) {
     const Index k1 = std::min(s.nt, k0 + blocking.panel_width);
     const PanelRows mine = panel_rows_of_this_thread(s, k0, ws);
-    const Index failed = factor_columns(s, k0, k1, k0, k1, eps, mine, ws, blocking);
+    const Index failed = factor_columns(s, k0, k1, eps, mine, ws, blocking);
     if (failed >= 0) {
       complete_columns(s, k0, failed - k0, s.nt, s.nt + s.nrhs, ws, blocking);
       return failed;
