@@ -11,7 +11,9 @@
 #include <omp.h>
 
 #include "kernels/kernels.hpp"
+#include "kernels/chain_gemm.hpp"
 #include "kernels/linsol_blocked.hpp"
+#include "kernels/linsol_columns.hpp"
 #include "support/reference_linsol.hpp"
 
 namespace qiro {
@@ -222,6 +224,84 @@ TEST(Linsol, BlockedMatchesReferenceLoopsBitForBit) {
                        << static_cast<int>(kind) << " threads " << threads);
           expect_same_as_reference(kind, nt, kind == Kind::kRandom ? 3 : 1, c.blocking, threads);
         }
+      }
+    }
+  }
+}
+
+// The product kernel against the plain chains c := c - a(i,p)*b(p,j), p ascending, for blocks
+// whose sizes fall on and off its tiles, with the AVX2 kernel and without.
+TEST(Linsol, ProductKernelMatchesPlainChains) {
+  using chain::Index;
+  struct Shape {
+    Index m, n, kc;
+  };
+  const std::vector<Shape> shapes = {{8, 6, 5}, {1, 1, 1}, {13, 7, 0}, {17, 13, 33}, {130, 25, 9}};
+  std::mt19937_64 gen(99);
+  std::uniform_real_distribution<double> entry(-1.0, 1.0);
+  const auto random_block = [&](Index rows, Index cols) {
+    std::vector<double> block(static_cast<std::size_t>(rows * cols));
+    for (double& v : block) v = entry(gen);
+    return block;
+  };
+  for (const Shape& shape : shapes) {
+    for (const bool vector : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << shape.m << "x" << shape.n << "x" << shape.kc
+                                        << " vector " << vector);
+      const Index ld = shape.m + 3;  // leading dimension of A and C; B has kc + 2
+      const std::vector<double> a = random_block(ld, shape.kc);
+      const std::vector<double> b = random_block(shape.kc + 2, shape.n);
+      std::vector<double> c = random_block(ld, shape.n);
+      std::vector<double> expected = c;
+      for (Index j = 0; j < shape.n; ++j) {
+        for (Index i = 0; i < shape.m; ++i) {
+          double& e = expected[static_cast<std::size_t>(i + j * ld)];
+          for (Index p = 0; p < shape.kc; ++p) {
+            e = e - a[static_cast<std::size_t>(i + p * ld)] *
+                        b[static_cast<std::size_t>(p + j * (shape.kc + 2))];
+          }
+        }
+      }
+      const Index stride = shape.kc * chain::kTileColumns;
+      std::vector<double> packed_a(static_cast<std::size_t>(chain::packed_size(shape.m, shape.kc)));
+      std::vector<double> packed_b(static_cast<std::size_t>(
+          (shape.n + chain::kTileColumns - 1) / chain::kTileColumns * stride));
+      chain::pack_strips(shape.m, shape.kc, a.data(), ld, packed_a.data());
+      chain::pack_tiles(shape.kc, shape.n, b.data(), shape.kc + 2, packed_b.data(), stride);
+      chain::subtract_products(shape.m, shape.n, shape.kc, packed_a.data(),
+                               chain::kStripRows * shape.kc, packed_b.data(), stride, c.data(),
+                               ld, vector);
+      EXPECT_EQ(std::memcmp(c.data(), expected.data(), c.size() * sizeof(double)), 0);
+    }
+  }
+}
+
+// The largest magnitude, the first position among equals, NaN never taken; with and without
+// AVX2, across lane boundaries and in the tail.
+TEST(Linsol, LargestEntryIsTheFirstAmongEquals) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    std::vector<double> x;
+    chain::Index position;
+  };
+  const std::vector<Case> cases = {
+      {{1.0, -3.0, 3.0, 2.0}, 1},
+      {{0.0, 0.0, 0.0, 0.0, 0.0, 0.0}, -1},
+      {{0.0, -0.0}, -1},
+      {{nan, 1.0, nan, -1.0, nan}, 1},
+      {{2.0, 1.0, 1.0, 1.0, -2.0, 2.0, 2.0}, 0},
+      {{1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 4.0, 1.0, -4.0}, 9},
+      {{0.5, 0.25, 0.5, 0.25, 0.5, 0.25, 0.5, 0.25, 0.75}, 8},
+      {{0.0, 0.0, 0.0, 5.0, 5.0, -5.0, 5.0, 0.0}, 3},
+  };
+  for (const Case& c : cases) {
+    for (const bool vector : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << "case " << &c - cases.data() << " vector " << vector);
+      const columns::Largest found =
+          columns::find_largest(static_cast<chain::Index>(c.x.size()), c.x.data(), vector);
+      EXPECT_EQ(found.position, c.position);
+      if (c.position >= 0) {
+        EXPECT_EQ(found.value, c.x[static_cast<std::size_t>(c.position)]);
       }
     }
   }
