@@ -62,9 +62,7 @@ struct Solution {
 // nearly every step), and one right-hand side.
 struct Problem {
   explicit Problem(int order)
-      : nt(order),
-        c1({Bounds{1, order}, Bounds{1, order}}),
-        rhs({Bounds{1, order}, Bounds{1, 1}}) {
+      : nt(order), c1({Bounds{1, order}, Bounds{1, order}}), rhs({Bounds{1, order}, Bounds{1, 1}}) {
     const std::uint64_t n = static_cast<std::uint64_t>(order);
 #pragma omp parallel for schedule(static)
     for (int j = 1; j <= order; ++j) {
@@ -257,14 +255,15 @@ std::vector<int> sizes_from(int& argc, char** argv) {
 }
 
 void print_table(int all_threads) {
-  std::printf("\nLINSOL, reference loops and OpenBLAS dgesv (best of the runs; GFLOP/s counts "
-              "2/3*NT^3; speed vs dgesv = dgesv seconds / seconds, same thread count)\n");
+  std::printf(
+      "\nLINSOL, reference loops and OpenBLAS dgesv (best of the runs; GFLOP/s counts "
+      "2/3*NT^3; speed vs dgesv = dgesv seconds / seconds, same thread count)\n");
   std::printf("OpenBLAS core: %s; config: %s; OPENBLAS_CORETYPE=%s; all threads = %d\n\n",
               openblas_get_corename(), openblas_get_config(),
               std::getenv("OPENBLAS_CORETYPE") ? std::getenv("OPENBLAS_CORETYPE") : "(unset)",
               all_threads);
-  std::printf("%6s %7s  %-16s %9s %9s %9s  %s\n", "NT", "threads", "solver", "seconds",
-              "GFLOP/s", "vs dgesv", "solution");
+  std::printf("%6s %7s  %-16s %9s %9s %9s  %s\n", "NT", "threads", "solver", "seconds", "GFLOP/s",
+              "vs dgesv", "solution");
   for (const Row& r : rows) {
     const auto d = dgesv_seconds.find({r.nt, r.threads});
     char ratio[16] = "";

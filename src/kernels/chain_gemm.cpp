@@ -37,9 +37,8 @@ void subtract_tile_portable(Index kc, const double* a, const double* b, double* 
 // A full MR by NR tile: the NR columns of C in 2*NR registers of four lanes, one broadcast
 // element of B and two vectors of the strip per step; a multiply and a separate subtract.
 // The tile below (NEXT) is fetched into the cache meanwhile.
-__attribute__((target("avx2"))) void subtract_tile_avx2(Index kc, const double* a,
-                                                        const double* b, double* c, Index ldc,
-                                                        const double* next) {
+__attribute__((target("avx2"))) void subtract_tile_avx2(Index kc, const double* a, const double* b,
+                                                        double* c, Index ldc, const double* next) {
   __m256d acc[2][NR];
 #pragma GCC unroll 8
   for (int j = 0; j < NR; ++j) {
@@ -97,8 +96,7 @@ void solve_tile_rows_portable(Index rows, const double* l, Index ldl, const doub
 
 // A row of a tile as a vector of four lanes and one of two.
 __attribute__((target("avx2"))) void solve_tile_rows_avx2(Index rows, const double* l, Index ldl,
-                                                          const double* reciprocal,
-                                                          double* tile) {
+                                                          const double* reciprocal, double* tile) {
   static_assert(NR == 6, "a tile row is four lanes and two");
   for (Index q = 0; q < rows; ++q) {
     double* row = tile + q * NR;
@@ -106,8 +104,8 @@ __attribute__((target("avx2"))) void solve_tile_rows_avx2(Index rows, const doub
     __m128d tail = _mm_loadu_pd(row + 4);
     for (Index p = 0; p < q; ++p) {
       const double multiplier = l[q + p * ldl];
-      head = _mm256_sub_pd(head, _mm256_mul_pd(_mm256_set1_pd(multiplier),
-                                               _mm256_loadu_pd(tile + p * NR)));
+      head = _mm256_sub_pd(
+          head, _mm256_mul_pd(_mm256_set1_pd(multiplier), _mm256_loadu_pd(tile + p * NR)));
       tail = _mm_sub_pd(tail, _mm_mul_pd(_mm_set1_pd(multiplier), _mm_loadu_pd(tile + p * NR + 4)));
     }
     _mm256_storeu_pd(row, _mm256_mul_pd(head, _mm256_set1_pd(reciprocal[q])));
@@ -169,8 +167,8 @@ void solve_tile_rows(Index rows, Index n, const double* l, Index ldl, const doub
 
 // Blocks of kBlockRows rows; within a block B tiles outer, strips inner, so that a tile of B
 // stays in the first-level cache and the block's strips of A in the second while they pass.
-void subtract_products(Index m, Index n, Index kc, const double* a, Index a_stride,
-                       const double* b, Index b_stride, double* c, Index ldc, bool vector) {
+void subtract_products(Index m, Index n, Index kc, const double* a, Index a_stride, const double* b,
+                       Index b_stride, double* c, Index ldc, bool vector) {
   const bool avx2 = vector && processor_has_avx2();
   for (Index i0 = 0; i0 < m; i0 += kBlockRows) {
     const Index i1 = std::min(m, i0 + kBlockRows);

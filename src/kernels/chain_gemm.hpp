@@ -77,7 +77,7 @@ void solve_tile_rows(Index rows, Index n, const double* l, Index ldl, const doub
 //   C         in/out  (LDC, N) column-major, rows 0..M-1 updated
 //   LDC       in      leading dimension of C
 //   VECTOR    in      use the AVX2 kernel when the processor has it (same results)
-void subtract_products(Index m, Index n, Index kc, const double* a, Index a_stride,
-                       const double* b, Index b_stride, double* c, Index ldc, bool vector);
+void subtract_products(Index m, Index n, Index kc, const double* a, Index a_stride, const double* b,
+                       Index b_stride, double* c, Index ldc, bool vector);
 
 }  // namespace qiro::chain

@@ -97,8 +97,8 @@ struct ColumnBlock {
 // The columns [t0, t1) (matrix, then right-hand sides) cut into blocks of at most WIDTH (a
 // multiple of NR), none spanning matrix and right-hand sides. The pivot rows r0..r0+w-1 of
 // the blocks go to ws.pivot_rows, tile after tile, w rows in each.
-std::vector<ColumnBlock> column_blocks(const System& s, Index t0, Index t1, Index width,
-                                       Index w, const Workspace& ws) {
+std::vector<ColumnBlock> column_blocks(const System& s, Index t0, Index t1, Index width, Index w,
+                                       const Workspace& ws) {
   std::vector<ColumnBlock> blocks;
   double* packed = ws.pivot_rows.get();
   const auto cut = [&](Index t, Index n) {
@@ -146,8 +146,7 @@ PanelRows panel_rows_of_this_thread(const System& s, Index k0, const Workspace& 
 
 // Exchanges rows k and ROW in the columns c0..c1-1, records the step, and scales row k of the
 // columns k+1..c1-1 by the reciprocal of the pivot P.
-void take_pivot(const System& s, Index c0, Index c1, Index k, Index row, double p,
-                Workspace& ws) {
+void take_pivot(const System& s, Index c0, Index c1, Index k, Index row, double p, Workspace& ws) {
   if (row != k) {
     for (Index j = c0; j < c1; ++j) std::swap(s.a[k + j * s.nt], s.a[row + j * s.nt]);
   }
@@ -161,8 +160,7 @@ void take_pivot(const System& s, Index c0, Index c1, Index k, Index row, double 
 // the two rows, reciprocal, and the products for the columns up to c1, each column searched as
 // it is updated. Rows are exchanged within these columns only; the other columns of the panel
 // receive the exchanges later. Returns the column whose pivot fails the threshold, or -1.
-Index eliminate_leaf(const System& s, Index c0, Index c1, double eps, Workspace& ws,
-                     bool vector) {
+Index eliminate_leaf(const System& s, Index c0, Index c1, double eps, Workspace& ws, bool vector) {
   columns::Largest largest = columns::find_largest(s.nt - c0, s.a + c0 + c0 * s.nt, vector);
   for (Index k = c0; k < c1; ++k) {
     if (std::fabs(largest.value) - eps <= 0.0) return k;
@@ -280,8 +278,7 @@ void complete_columns(const System& s, Index r0, Index w, Index t0, Index t1, Wo
 // every thread of the team: the pivot rows c0..middle-1 (shared out by columns when they are
 // many), then each thread's own rows below them.
 void complete_panel_columns(const System& s, Index c0, Index middle, Index c1,
-                            const PanelRows& mine, Workspace& ws,
-                            const LinsolBlocking& blocking) {
+                            const PanelRows& mine, Workspace& ws, const LinsolBlocking& blocking) {
   const Index w = middle - c0;
   const Index begin = std::max(mine.begin, middle);
   const Index rows = std::max<Index>(0, mine.end - begin);
@@ -307,8 +304,8 @@ void complete_panel_columns(const System& s, Index c0, Index middle, Index c1,
     for (Index c = 0; c < chunk_count; ++c) solve_chunk(c);
     ws.barrier.wait();
   }
-  chain::subtract_products(rows, c1 - middle, w, mine.packed, MR * w, ws.pivot_rows.get(),
-                           NR * w, s.a + begin + middle * s.nt, s.nt, blocking.vector_kernel);
+  chain::subtract_products(rows, c1 - middle, w, mine.packed, MR * w, ws.pivot_rows.get(), NR * w,
+                           s.a + begin + middle * s.nt, s.nt, blocking.vector_kernel);
   ws.barrier.wait();
 }
 

@@ -65,9 +65,8 @@ __attribute__((target("avx2"))) Largest find_largest_avx2(Index n, const double*
   return search_from(i, n, x, merge_lanes(lanes, x));
 }
 
-__attribute__((target("avx2"))) Largest subtract_multiple_avx2(Index n, double* x,
-                                                              const double* m, double u,
-                                                              bool search) {
+__attribute__((target("avx2"))) Largest subtract_multiple_avx2(Index n, double* x, const double* m,
+                                                               double u, bool search) {
   const __m256d pivot_row_entry = _mm256_set1_pd(u);
   Index i = 0;
   if (!search) {
@@ -97,8 +96,7 @@ Largest find_largest(Index n, const double* x, bool vector) {
   return search_from(0, n, x, Largest{});
 }
 
-Largest subtract_multiple(Index n, double* x, const double* m, double u, bool search,
-                          bool vector) {
+Largest subtract_multiple(Index n, double* x, const double* m, double u, bool search, bool vector) {
   if (vector && processor_has_avx2()) return subtract_multiple_avx2(n, x, m, u, search);
   for (Index i = 0; i < n; ++i) x[i] = x[i] - m[i] * u;
   return search ? search_from(0, n, x, Largest{}) : Largest{};

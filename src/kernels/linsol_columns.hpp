@@ -31,7 +31,6 @@ Largest find_largest(Index n, const double* x, bool vector);
 //   U       in      the pivot row entry
 //   SEARCH  in      whether to search the new X
 //   VECTOR  in      use AVX2 when the processor has it (same results)
-Largest subtract_multiple(Index n, double* x, const double* m, double u, bool search,
-                          bool vector);
+Largest subtract_multiple(Index n, double* x, const double* m, double u, bool search, bool vector);
 
 }  // namespace qiro::columns
