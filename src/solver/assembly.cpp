@@ -2,7 +2,6 @@
 // boundary-condition rows of C1.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -29,18 +28,26 @@ Matrix copy_of(const Matrix& X, std::int32_t N) {
   return copy;
 }
 
-// True when the two square tables hold the same bits.
-bool same_bits(const Matrix& X, const Matrix& Y) {
-  return std::memcmp(X.data(), Y.data(), X.size() * sizeof(double)) == 0;
+bool all_finite(const Matrix& X) {
+  return std::all_of(X.data(), X.data() + X.size(), [](double x) { return std::isfinite(x); });
 }
 
-// AINT^1, formed as the identity times AINT. With finite weights of one sign of zero it is bit
-// for bit AINT itself; then no copy is kept (an empty table stands for it).
+bool has_negative_zero(const Matrix& X) {
+  return std::any_of(X.data(), X.data() + X.size(),
+                     [](double x) { return x == 0.0 && std::signbit(x); });
+}
+
+// AINT^1, the identity times AINT. With finite weights each of its sums is +0.0 plus the one
+// term 1*AINT(i,k) plus terms that are exactly zero, that is 0.0 + AINT(i,k): AINT itself
+// unless a weight is -0.0 (which the sum makes +0.0). When it is AINT itself no copy is kept
+// (an empty table stands for it); weights that are not finite take the product as written.
 Matrix first_power(std::int32_t N, CoreTables& tables) {
+  const Matrix& AINT = tables.AINT;
+  if (all_finite(AINT) && !has_negative_zero(AINT)) return Matrix{};
   Matrix X({Bounds{0, N}, Bounds{0, N}});
   for (std::int32_t l = 0; l <= N; ++l) X(l, l) = 1.0;
-  RMULT(N, X, tables.AINT, tables.WRK);
-  return same_bits(X, tables.AINT) ? Matrix{} : X;
+  RMULT(N, X, AINT, tables.WRK);
+  return X;
 }
 
 const Matrix& stored_power(const CoreTables& tables, std::int32_t power) {

@@ -33,6 +33,14 @@ void require_memory(std::int64_t NT) {
   }
 }
 
+// Sets every entry of C1 to 0.0, the columns shared among threads: the storage is zero already,
+// but writing it here has the system provide its pages on every processor at once rather than
+// one after another as the rows are assembled.
+void clear_global_matrix(CoreTables& tables, std::int32_t NT) {
+#pragma omp parallel for schedule(static) if (NT >= 1024)
+  for (std::int32_t j = 1; j <= NT; ++j) std::fill_n(tables.C1.address(1, j), NT, 0.0);
+}
+
 void preset_problem_tables(const SystemShape& shape, CoreTables& tables) {
   for (std::int32_t c = 1; c <= shape.T; ++c) {
     tables.BVAL(c) = 0.0;
@@ -180,6 +188,7 @@ void TORVEX(const double& A, const double& B, const std::int32_t& R, const std::
   const SystemShape shape = make_shape(R, MM, N, T, NT, MORD);
   CoreTables tables = create_tables(shape);
   preset_problem_tables(shape, tables);
+  clear_global_matrix(tables, NT);
   const double H = (B - A) / N;
   INTMAT(N, H, MDL, tables.AINT);
   build_XPOW(shape, tables);
