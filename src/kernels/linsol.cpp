@@ -381,6 +381,15 @@ void substitute_back(const System& s) {
   }
 }
 
+// Threads for an elimination of about NT*NT*(NT+NRHS)/3 products: one for every
+// 4*parallel_work of them, at most all.
+int team_size(const System& s, const LinsolBlocking& blocking) {
+  const Index all = omp_get_max_threads();
+  if (blocking.parallel_work <= 0) return static_cast<int>(all);
+  const Index products = s.nt * s.nt * (s.nt + s.nrhs) / 3;
+  return static_cast<int>(std::clamp<Index>(products / (4 * blocking.parallel_work), 1, all));
+}
+
 }  // namespace
 
 void linsol_blocked(const std::int32_t& NT, const std::int32_t& NRHS, Matrix& C1, Matrix& RHS,
@@ -391,8 +400,7 @@ void linsol_blocked(const std::int32_t& NT, const std::int32_t& NRHS, Matrix& C1
   sizes.leaf_width = std::max<Index>(1, blocking.leaf_width);
   Workspace ws(s, sizes.panel_width, omp_get_max_threads());
   Index failed = -1;
-  const bool parallel = s.nt * s.nt * (s.nt + s.nrhs) > sizes.parallel_work;
-#pragma omp parallel if (parallel)
+#pragma omp parallel num_threads(team_size(s, sizes))
   {
 #pragma omp single
     ws.barrier.set_threads(omp_get_num_threads());

@@ -13,7 +13,10 @@ struct LinsolBlocking {
   std::int64_t panel_width = 256;  // pivot columns factored together before the trailing update
   std::int64_t leaf_width = 8;     // columns of a panel eliminated one by one
   bool vector_kernel = true;       // AVX2 kernel where available; false: portable kernel only
-  std::int64_t parallel_work = 1 << 18;  // products below which a block update uses one thread
+  // Work, in products, below which the pivot rows of a panel step are finished on one thread;
+  // the team has one thread for every 4 times that much work of the whole elimination.
+  // 0: all threads, sharing every step.
+  std::int64_t parallel_work = 1 << 18;
 };
 
 // LINSOL with the given block sizes; the arguments are those of LINSOL.
