@@ -222,8 +222,9 @@ void bench_dgesv(benchmark::State& state, int nt, int threads) {
   const Solution best = timed(state, [&] { return run_dgesv(p, threads); });
   state.counters["GFLOP/s"] = gflops(nt, best.seconds);
   dgesv_seconds[{nt, threads}] = best.seconds;
-  rows.push_back({nt, threads, "OpenBLAS dgesv", best.seconds,
-                  comparison(p, best) + ", " + std::to_string(best.exchanges) + " exchanges"});
+  std::ostringstream note;
+  note << comparison(p, best) << ", " << best.exchanges << " exchanges";
+  rows.push_back({nt, threads, "OpenBLAS dgesv", best.seconds, note.str()});
 }
 
 void bench_linsol(benchmark::State& state, int nt, int threads) {
@@ -233,6 +234,14 @@ void bench_linsol(benchmark::State& state, int nt, int threads) {
   const std::string note = comparison(p, best);
   state.counters["identical"] = note == "bit-identical";
   rows.push_back({nt, threads, "LINSOL", best.seconds, note});
+}
+
+// SOLVER/NT, or SOLVER/NT/THREADS.
+std::string benchmark_name(const char* solver, int nt, int threads = 0) {
+  std::ostringstream name;
+  name << solver << '/' << nt;
+  if (threads > 0) name << '/' << threads;
+  return name.str();
 }
 
 int iterations(int nt) { return nt <= 1000 ? 10 : nt <= 4000 ? 3 : 2; }
@@ -262,14 +271,17 @@ void print_table(int all_threads) {
               openblas_get_corename(), openblas_get_config(),
               std::getenv("OPENBLAS_CORETYPE") ? std::getenv("OPENBLAS_CORETYPE") : "(unset)",
               all_threads);
-  std::printf("%6s %7s  %-16s %9s %9s %9s  %s\n", "NT", "threads", "solver", "seconds", "GFLOP/s",
-              "vs dgesv", "solution");
+  std::printf("| %6s | %7s | %-15s | %8s | %7s | %8s | %-45s |\n", "NT", "threads", "solver",
+              "seconds", "GFLOP/s", "vs dgesv", "solution");
+  std::printf(
+      "|--------|---------|-----------------|----------|---------|----------|"
+      "-----------------------------------------------|\n");
   for (const Row& r : rows) {
     const auto d = dgesv_seconds.find({r.nt, r.threads});
     char ratio[16] = "";
     if (d != dgesv_seconds.end()) std::snprintf(ratio, sizeof ratio, "%.2f", d->second / r.seconds);
-    std::printf("%6d %7d  %-16s %9.3f %9.1f %9s  %s\n", r.nt, r.threads, r.solver.c_str(),
-                r.seconds, gflops(r.nt, r.seconds), ratio, r.note.c_str());
+    std::printf("| %6d | %7d | %-15s | %8.3f | %7.1f | %8s | %-45s |\n", r.nt, r.threads,
+                r.solver.c_str(), r.seconds, gflops(r.nt, r.seconds), ratio, r.note.c_str());
   }
 }
 
@@ -281,18 +293,18 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::AddCustomContext("openblas_core", openblas_get_corename());
   for (const int nt : sizes) {
-    const std::string n = std::to_string(nt);
-    benchmark::RegisterBenchmark(("reference/" + n).c_str(), bench_reference, nt)
+    benchmark::RegisterBenchmark(benchmark_name("reference", nt).c_str(), bench_reference, nt)
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kSecond);
     for (const int threads : {1, all_threads}) {
-      const std::string t = "/" + std::to_string(threads);
-      benchmark::RegisterBenchmark(("dgesv/" + n + t).c_str(), bench_dgesv, nt, threads)
+      benchmark::RegisterBenchmark(benchmark_name("dgesv", nt, threads).c_str(), bench_dgesv, nt,
+                                   threads)
           ->Iterations(iterations(nt))
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark(("LINSOL/" + n + t).c_str(), bench_linsol, nt, threads)
+      benchmark::RegisterBenchmark(benchmark_name("LINSOL", nt, threads).c_str(), bench_linsol, nt,
+                                   threads)
           ->Iterations(iterations(nt))
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond);
