@@ -6,8 +6,13 @@
 // each rounded and then subtracted, exactly as the column-by-column loops apply them; the
 // blocks only change when an entry receives them, never which ones or in what order. The
 // right-hand sides travel with the matrix as further columns. Rows are exchanged across the
-// whole panel being factored, so each multiplier stays with the row whose data it belongs to;
-// columns left of the panel are finished with and never exchanged again.
+// whole panel being factored (within the leaf of the pivot at once, in the other panel columns
+// in blocks before they are used again), so each multiplier stays with the row whose data it
+// belongs to; columns left of the panel are finished with and never exchanged again.
+//
+// One team of threads carries the whole elimination: the narrow leaves of a panel on one
+// thread, the rest of the panel with each thread owning a share of its rows, and the trailing
+// update in tasks handed out as threads become free.
 #include <omp.h>
 
 #include <algorithm>
