@@ -117,27 +117,24 @@ Problem& problem(int nt) {
   return *current;
 }
 
-Solution run_reference(const Problem& p) {
+// Solves a copy of the problem with solve(NT, NRHS, C1, RHS, EPS, KWJ), timed.
+template <class Solver>
+Solution timed_solve(const Problem& p, Solver solve) {
   Matrix c1 = p.c1;
   Matrix rhs = p.rhs;
   Solution s;
   const auto start = std::chrono::steady_clock::now();
-  qiro::reference::LINSOL(p.nt, 1, c1, rhs, kEps, s.kwj);
+  solve(p.nt, 1, c1, rhs, kEps, s.kwj);
   s.seconds = seconds_since(start);
   s.x.assign(rhs.data(), rhs.data() + p.nt);
   return s;
 }
 
+Solution run_reference(const Problem& p) { return timed_solve(p, qiro::reference::LINSOL); }
+
 Solution run_linsol(const Problem& p, int threads) {
-  Matrix c1 = p.c1;
-  Matrix rhs = p.rhs;
-  Solution s;
   omp_set_num_threads(threads);
-  const auto start = std::chrono::steady_clock::now();
-  qiro::LINSOL(p.nt, 1, c1, rhs, kEps, s.kwj);
-  s.seconds = seconds_since(start);
-  s.x.assign(rhs.data(), rhs.data() + p.nt);
-  return s;
+  return timed_solve(p, qiro::LINSOL);
 }
 
 Solution run_dgesv(const Problem& p, int threads) {

@@ -7,6 +7,7 @@
 
 #include "support/result_tables.hpp"
 #include "support/run_qiro.hpp"
+#include "support/run_texts.hpp"
 
 namespace qiro::testing {
 namespace {
@@ -45,14 +46,19 @@ TEST(TestProblems, MixedOrdersMatchTheirExactSolution) {
   }
 }
 
-TEST(TestProblems, SingularSystemStopsWithItsMessage) {
+// Runs a test program posed for one unknown of order 2, with N = 10 on [0, 1].
+RunResult run_order_two_problem(const std::string& program) {
   RunSetup setup;
-  setup.program = "qiro-test-singular";
-  setup.input = "R T MPT MDL N A B\n1 2 2 2 10 0 1\norders\n2\naux\n0\n";
-  const RunResult result = run_qiro(setup);
+  setup.program = program;
+  setup.input = input_with("1 2 2 2 10 0 1", "2", "0");
+  return run_qiro(setup);
+}
+
+TEST(TestProblems, SingularSystemStopsWithItsMessage) {
+  const RunResult result = run_order_two_problem("qiro-test-singular");
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_EQ(result.console_output,
-            "ERROR--BECAUSE KWJ=1,MATRIX C1 IS SINGULAR\r\nStop - Program terminated.\r\n\r\n");
+            "ERROR--BECAUSE KWJ=1,MATRIX C1 IS SINGULAR\r\n" + kStop + "\r\n");
   const std::vector<std::string> report = records(result.report.value_or(""));
   ASSERT_EQ(report.size(), 14u);
   EXPECT_EQ(report[12], " PRINTOUT FOR Y(X),...,Y[MPART](X) : MPT=  2");
@@ -60,12 +66,9 @@ TEST(TestProblems, SingularSystemStopsWithItsMessage) {
 }
 
 TEST(TestProblems, WritingOutsideATableStopsTheRun) {
-  RunSetup setup;
-  setup.program = "qiro-test-writes_outside";
-  setup.input = "R T MPT MDL N A B\n1 2 2 2 10 0 1\norders\n2\naux\n0\n";
-  const RunResult result = run_qiro(setup);
+  const RunResult result = run_order_two_problem("qiro-test-writes_outside");
   EXPECT_EQ(result.exit_code, 2);
-  EXPECT_EQ(result.console_output, "Stop - Program terminated.\r\n");
+  EXPECT_EQ(result.console_output, kStop);
   EXPECT_EQ(result.error_output, "index outside table PEQ(1,1,3,0)\r\n");
   const std::vector<std::string> report = records(result.report.value_or(""));
   ASSERT_EQ(report.size(), 14u);
