@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/bvpsol.hpp"
 #include "driver/console.hpp"
 #include "driver/input_reader.hpp"
 #include "driver/report_file.hpp"
 #include "driver/run_parameters.hpp"
+#include "solver/bvpsol.hpp"
 
 namespace {
 

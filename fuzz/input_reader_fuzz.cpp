@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/run_end.hpp"
 #include "driver/input_reader.hpp"
 #include "driver/run_parameters.hpp"
-#include "solver/run_end.hpp"
 
 // Storage beyond 32 MB in one piece is refused, as on a machine short of memory, so that a
 // large R ends in F6772 instead of taking the fuzzer's memory; a smaller R gets real arrays.

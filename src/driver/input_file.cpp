@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "solver/run_end.hpp"
+#include "base/run_end.hpp"
 
 namespace qiro {
 
@@ -14,9 +14,9 @@ InputFile::InputFile(std::string name) : name_(std::move(name)) {
   fd_ = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ >= 0) return;
   if (errno == ENOENT) {
-    throw RunTimeError(6416, Operation::Open, name_, "the input file does not exist");
+    throw RunTimeError(ErrorNumber::kInputMissing, Operation::Open, name_, "the input file does not exist");
   }
-  throw RunTimeError(6414, Operation::Open, name_,
+  throw RunTimeError(ErrorNumber::kOpenDenied, Operation::Open, name_,
                      std::string("cannot open the input file: ") + std::strerror(errno));
 }
 
@@ -30,7 +30,7 @@ int InputFile::get() {
     const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw RunTimeError(6500, Operation::Read, name_,
+      throw RunTimeError(ErrorNumber::kReadFailed, Operation::Read, name_,
                          std::string("cannot read the input file: ") + std::strerror(errno));
     }
     next_ = 0;

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "solver/run_end.hpp"
+#include "base/run_end.hpp"
 
 namespace qiro {
 namespace {
@@ -15,19 +15,7 @@ constexpr std::size_t kFieldLimit = 519;
 // Decimal exponents are read up to this size; any larger one over- or underflows alike.
 constexpr std::uint64_t kExponentCap = 100000;
 
-// Error numbers of the run-time error report.
-constexpr int kEndOfFile = 6501;
-constexpr int kBadInteger = 6101;
-constexpr int kIntegerRange = 6100;
-constexpr int kSecondHash = 6302;
-constexpr int kBadRadix = 6303;
-constexpr int kBadReal = 6103;
-constexpr int kRealRange = 6102;
-constexpr int kZeroRepeat = 6502;
-constexpr int kSecondAsterisk = 6503;
-constexpr int kConstantNotAllowed = 6504;
-
-[[noreturn]] void fail_read(const std::string& channel, int number, const std::string& message) {
+[[noreturn]] void fail_read(const std::string& channel, ErrorNumber number, const std::string& message) {
   throw RunTimeError(number, Operation::Read, channel, message);
 }
 
@@ -88,23 +76,23 @@ std::int32_t to_integer(std::string_view field, const std::string& channel) {
   const std::string_view radix_text = based ? body.substr(0, hash) : std::string_view{};
   const std::string_view digits = based ? body.substr(hash + 1) : body;
   if (!radix_text.empty() && !all_digits(radix_text, 10)) {
-    fail_read(channel, kBadInteger, "integer field " + quoted(field) + " is not an integer");
+    fail_read(channel, ErrorNumber::kBadInteger, "integer field " + quoted(field) + " is not an integer");
   }
   if (digits.find('#') != std::string_view::npos) {
-    fail_read(channel, kSecondHash, "based integer " + quoted(field) + " has a second #");
+    fail_read(channel, ErrorNumber::kSecondHash, "based integer " + quoted(field) + " has a second #");
   }
   std::uint64_t radix = based ? capped_value(radix_text, 10, 36) : 10;
   if (radix == 0) radix = 16;
   if (radix < 2 || radix > 36) {
-    fail_read(channel, kBadRadix, "based integer " + quoted(field) + " has a radix outside 2..36");
+    fail_read(channel, ErrorNumber::kBadRadix, "based integer " + quoted(field) + " has a radix outside 2..36");
   }
   if (!all_digits(digits, static_cast<unsigned>(radix))) {
-    fail_read(channel, kBadInteger, "integer field " + quoted(field) + " is not an integer");
+    fail_read(channel, ErrorNumber::kBadInteger, "integer field " + quoted(field) + " is not an integer");
   }
   const std::uint64_t limit = radix == 10 ? (negative ? 0x80000000u : 0x7fffffffu) : 0xffffffffu;
   const std::uint64_t magnitude = capped_value(digits, static_cast<unsigned>(radix), limit);
   if (magnitude > limit) {
-    fail_read(channel, kIntegerRange, "integer field " + quoted(field) + " is out of range");
+    fail_read(channel, ErrorNumber::kIntegerRange, "integer field " + quoted(field) + " is out of range");
   }
   const auto bits = static_cast<std::uint32_t>(magnitude);
   return static_cast<std::int32_t>(negative ? 0u - bits : bits);
@@ -116,7 +104,7 @@ std::int32_t to_integer(std::string_view field, const std::string& channel) {
 // become zero or subnormal.
 double to_real(std::string_view field, const std::string& channel) {
   const auto reject = [&] {
-    fail_read(channel, kBadReal, "real field " + quoted(field) + " is not a real number");
+    fail_read(channel, ErrorNumber::kBadReal, "real field " + quoted(field) + " is not a real number");
   };
   std::size_t pos = 0;
   const bool negative = field.front() == '-';
@@ -163,7 +151,7 @@ double to_real(std::string_view field, const std::string& channel) {
   const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
   if (result.ec == std::errc::result_out_of_range) {
     if (order + exponent > 0) {
-      fail_read(channel, kRealRange, "real field " + quoted(field) + " is too large");
+      fail_read(channel, ErrorNumber::kRealRange, "real field " + quoted(field) + " is too large");
     }
     value = 0.0;
   }
@@ -222,7 +210,7 @@ void InputReader::read_list(std::size_t count, const ItemAt& item_at) {
   skip_rest_of_record();
 }
 
-void InputReader::fail(int number, const std::string& message) const {
+void InputReader::fail(ErrorNumber number, const std::string& message) const {
   fail_read(channel_, number, message);
 }
 
@@ -236,7 +224,7 @@ int InputReader::next_byte() {
 // Enters the next record; its first byte is held for record_char.
 void InputReader::start_record() {
   const int byte = source_.get();
-  if (byte < 0) fail(kEndOfFile, "end of file: a record is needed but none is left");
+  if (byte < 0) fail(ErrorNumber::kEndOfFile, "end of file: a record is needed but none is left");
   held_byte_ = byte;
   holding_ = true;
   in_record_ = true;
@@ -276,7 +264,7 @@ int InputReader::skip_blanks() {
 // number reported for a field that is too long.
 int InputReader::read_field(int first, const ListItem& item) {
   if (starts_constant(static_cast<char>(first))) {
-    fail(kConstantNotAllowed, "a character or complex constant is given to a numeric item");
+    fail(ErrorNumber::kConstantNotAllowed, "a character or complex constant is given to a numeric item");
   }
   field_.assign(1, static_cast<char>(first));
   for (;;) {
@@ -284,7 +272,7 @@ int InputReader::read_field(int first, const ListItem& item) {
     if (ends_field(c)) return c;
     if (field_.size() == kFieldLimit) {
       const bool integer = std::holds_alternative<std::int32_t*>(item);
-      fail(integer ? kBadInteger : kBadReal,
+      fail(integer ? ErrorNumber::kBadInteger : ErrorNumber::kBadReal,
            std::string(integer ? "integer" : "real") + " field longer than 519 characters");
     }
     field_ += static_cast<char>(c);
@@ -299,17 +287,17 @@ std::size_t InputReader::take_field(std::size_t count, const ItemAt& item_at, st
   const std::string_view field = field_;
   const auto star = field.find('*');
   if (star != std::string_view::npos && field.find('*', star + 1) != std::string_view::npos) {
-    fail(kSecondAsterisk, "field " + quoted(field) + " has a second asterisk");
+    fail(ErrorNumber::kSecondAsterisk, "field " + quoted(field) + " has a second asterisk");
   }
   if (star == std::string_view::npos || !all_digits(field.substr(0, star), 10)) {
     store(item_at(next), field, channel_);
     return next + 1;
   }
   const std::uint64_t copies = capped_value(field.substr(0, star), 10, count);
-  if (copies == 0) fail(kZeroRepeat, "field " + quoted(field) + " has a repeat count of 0");
+  if (copies == 0) fail(ErrorNumber::kZeroRepeat, "field " + quoted(field) + " has a repeat count of 0");
   const std::string_view value = field.substr(star + 1);
   if (!value.empty() && starts_constant(value.front())) {
-    fail(kConstantNotAllowed, "a character or complex constant is given to a numeric item");
+    fail(ErrorNumber::kConstantNotAllowed, "a character or complex constant is given to a numeric item");
   }
   for (std::uint64_t copy = 0; copy < copies && next < count; ++copy, ++next) {
     if (!value.empty()) store(item_at(next), value, channel_);

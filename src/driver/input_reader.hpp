@@ -7,7 +7,7 @@
 // consumes one record, and read_list, which reads a list of integer and real items written
 // as free-form values that may spread over several records.
 //
-// Every reading error throws RunTimeError (solver/run_end.hpp) for a read of the channel
+// Every reading error throws RunTimeError (base/run_end.hpp) for a read of the channel
 // named at construction:
 //   6501  no record is left when a read needs one
 //   6101  bad character in an integer field, or an integer field longer than 519 characters
@@ -27,6 +27,8 @@
 #include <span>
 #include <string>
 #include <variant>
+
+#include "base/run_end.hpp"
 
 namespace qiro {
 
@@ -79,7 +81,7 @@ class InputReader {
   // What record_char returns at the end of the current record.
   static constexpr int kRecordEnd = -1;
 
-  [[noreturn]] void fail(int number, const std::string& message) const;
+  [[noreturn]] void fail(ErrorNumber number, const std::string& message) const;
   int next_byte();
   void start_record();
   int record_char();

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/bvpsol.hpp"
+#include "base/run_end.hpp"
 #include "driver/console.hpp"
 #include "driver/input_file.hpp"
 #include "driver/input_reader.hpp"
@@ -13,7 +13,7 @@
 #include "driver/report_file.hpp"
 #include "driver/run_parameters.hpp"
 #include "report/record_writer.hpp"
-#include "solver/run_end.hpp"
+#include "solver/bvpsol.hpp"
 
 namespace qiro {
 
@@ -103,7 +103,7 @@ int run_program(std::FILE* console_out, std::FILE* console_in, std::FILE* error_
     report_run_time_error(error_out, error);
   } catch (const std::bad_alloc&) {
     report_run_time_error(error_out,
-                          RunTimeError(6773, Operation::Allocate, "", "storage exhausted"));
+                          RunTimeError(ErrorNumber::kNoTableStorage, Operation::Allocate, "", "storage exhausted"));
   }
   // The program end: the report's buffer goes out with the file, then the pending line end.
   try {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "solver/run_end.hpp"
+#include "base/run_end.hpp"
 
 namespace qiro {
 
@@ -18,7 +18,7 @@ ReportFile::ReportFile(std::string name) : name_(std::move(name)) {
     read_only_ = fd_ >= 0;
   }
   if (fd_ < 0) {
-    throw RunTimeError(6414, Operation::Open, name_,
+    throw RunTimeError(ErrorNumber::kOpenDenied, Operation::Open, name_,
                        std::string("cannot open or create the report file: ") +
                            std::strerror(errno));
   }
@@ -70,9 +70,9 @@ void ReportFile::write_out(std::string_view bytes) {
 void ReportFile::fail_write(int error_number) {
   buffer_.clear();
   if (error_number == EBADF || error_number == EACCES || error_number == EPERM) {
-    throw RunTimeError(6421, Operation::Write, name_, "the report file may only be read");
+    throw RunTimeError(ErrorNumber::kReportReadOnly, Operation::Write, name_, "the report file may only be read");
   }
-  throw RunTimeError(6422, Operation::Write, name_,
+  throw RunTimeError(ErrorNumber::kWriteFailed, Operation::Write, name_,
                      std::string("cannot write the report file: ") + std::strerror(error_number));
 }
 

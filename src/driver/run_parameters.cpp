@@ -4,20 +4,18 @@
 #include <new>
 #include <string>
 
-#include "solver/run_end.hpp"
+#include "base/limits.hpp"
+#include "base/run_end.hpp"
 
 namespace qiro {
 
 namespace {
 
-constexpr std::int32_t kMaxEquations = 100;
-constexpr std::int32_t kMaxConditions = 100;
-
 Table<std::int32_t, 1> create_per_equation_array(std::int32_t R) {
   try {
     return Table<std::int32_t, 1>({Bounds{1, R}});
   } catch (const std::bad_alloc&) {
-    throw RunTimeError(6772, Operation::Allocate, "", "no storage for the per-equation arrays");
+    throw RunTimeError(ErrorNumber::kNoArrayStorage, Operation::Allocate, "", "no storage for the per-equation arrays");
   }
 }
 
@@ -51,7 +49,7 @@ RunParameters read_run_parameters(InputReader& reader) {
 void check_run_parameters(const RunParameters& p) {
   if (p.MDL < 1 || p.MDL > 2) reject("mdl must be 1 or 2");
   if (p.N < 1) reject("n must be at least 1");
-  if (p.R < 1 || p.R > kMaxEquations) reject("r must be from 1 to 100");
+  if (p.R < 1 || p.R > kMaxUnknowns) reject("r must be from 1 to 100");
   std::int64_t orders = 0;
   for (std::int32_t j = 1; j <= p.R; ++j) {
     if (p.MORD(j) < 0) reject("mord(" + std::to_string(j) + ") must not be negative");

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "base/table.hpp"
 #include "driver/input_reader.hpp"
-#include "kernels/table.hpp"
 
 namespace qiro {
 

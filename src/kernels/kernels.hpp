@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "kernels/table.hpp"
+#include "base/table.hpp"
 
 namespace qiro {
 

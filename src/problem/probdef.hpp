@@ -21,7 +21,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "kernels/table.hpp"
+#include "base/table.hpp"
 
 namespace qiro {
 

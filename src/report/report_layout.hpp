@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "kernels/table.hpp"
+#include "base/table.hpp"
 #include "report/record_sink.hpp"
 
 namespace qiro {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/run_end.hpp"
 #include "solver/core_tables.hpp"
-#include "solver/run_end.hpp"
 
 namespace qiro {
 
@@ -39,44 +39,41 @@ bool has_negative_zero(const Matrix& X) {
 
 // AINT^1, the identity times AINT. With finite weights each of its sums is +0.0 plus the one
 // term 1*AINT(i,k) plus terms that are exactly zero, that is 0.0 + AINT(i,k): AINT itself
-// unless a weight is -0.0 (which the sum makes +0.0). When it is AINT itself no copy is kept
-// (an empty table stands for it); weights that are not finite take the product as written.
-Matrix first_power(std::int32_t N, CoreTables& tables) {
+// unless a weight is -0.0 (which the sum makes +0.0). When it is AINT itself no copy is kept;
+// weights that are not finite take the product as written.
+AintPower first_power(std::int32_t N, CoreTables& tables) {
   const Matrix& AINT = tables.AINT;
-  if (all_finite(AINT) && !has_negative_zero(AINT)) return Matrix{};
+  if (all_finite(AINT) && !has_negative_zero(AINT)) return AintPower::aint_itself();
   Matrix X({Bounds{0, N}, Bounds{0, N}});
   for (std::int32_t l = 0; l <= N; ++l) X(l, l) = 1.0;
   RMULT(N, X, AINT, tables.WRK);
-  return X;
+  return AintPower::own_table(std::move(X));
 }
 
-const Matrix& stored_power(const CoreTables& tables, std::int32_t power) {
-  const Matrix& stored = tables.APOW[power - 1];
-  return stored.size() == 0 ? tables.AINT : stored;
-}
-
-// AINT^power for power >= 1, forming the powers up to it as needed: every power is the one
-// before it times AINT, on the right, starting from the identity.
-const Matrix& power_of_AINT(const SystemShape& shape, CoreTables& tables, std::int32_t power) {
+// AINT^power, forming the powers up to it as needed: every power is the one before it times
+// AINT, on the right, starting from the identity.
+const AintPower& power_of_AINT(const SystemShape& shape, CoreTables& tables,
+                               std::int32_t power) {
   const std::int32_t N = shape.N;
-  while (static_cast<std::int32_t>(tables.APOW.size()) < power) {
-    if (tables.APOW.empty()) {
-      tables.APOW.push_back(first_power(N, tables));
+  std::vector<AintPower>& APOW = tables.APOW;
+  if (APOW.empty()) APOW.push_back(AintPower::identity());
+  while (static_cast<std::int32_t>(APOW.size()) <= power) {
+    if (APOW.size() == 1) {
+      APOW.push_back(first_power(N, tables));
       continue;
     }
-    Matrix next = copy_of(stored_power(tables, static_cast<std::int32_t>(tables.APOW.size())), N);
+    Matrix next = copy_of(APOW.back().table(tables.AINT), N);
     RMULT(N, next, tables.AINT, tables.WRK);
-    tables.APOW.push_back(std::move(next));
+    APOW.push_back(AintPower::own_table(std::move(next)));
   }
-  return stored_power(tables, power);
+  return APOW[power];
 }
 
 // Adds a times row l of AINT^(m-k) and of XPOW to collocation rows EQROW(i)+l, for every node,
-// with a = PEQ(i,j,k,l); APOW null stands for AINT^0, the identity, whose entries are formed on
-// the way. Each entry of C1 receives one addition here, so the columns are independent and
+// with a = PEQ(i,j,k,l); the entries of the identity, AINT^0, are formed on the way. Each entry of C1 receives one addition here, so the columns are independent and
 // shared out among threads.
 void add_collocation_term(const SystemShape& shape, CoreTables& tables, std::int32_t i,
-                          std::int32_t j, std::int32_t k, const Matrix* APOW) {
+                          std::int32_t j, std::int32_t k, const AintPower& APOW) {
   const std::int32_t N = shape.N;
   const std::int32_t m = shape.order(j);
   const std::int64_t row0 = shape.EQROW(i);
@@ -88,11 +85,11 @@ void add_collocation_term(const SystemShape& shape, CoreTables& tables, std::int
 #pragma omp parallel for schedule(static) if (N >= kParallelNodes)
   for (std::int32_t p = 0; p <= N; ++p) {
     double* column = tables.C1.address(row0, NDCOL + p);
-    if (APOW == nullptr) {
+    if (APOW.is_identity()) {
       for (std::int32_t l = 0; l <= N; ++l) column[l] = column[l] + a[l] * (l == p ? 1.0 : 0.0);
       continue;
     }
-    const double* power = APOW->address(0, p);
+    const double* power = APOW.table(tables.AINT).address(0, p);
     for (std::int32_t l = 0; l <= N; ++l) column[l] = column[l] + a[l] * power[l];
   }
   for (std::int32_t q = k; q <= m - 1; ++q) {
@@ -197,8 +194,7 @@ void assemble_collocation_rows(const SystemShape& shape, CoreTables& tables) {
       const std::int32_t m = shape.order(j);
       for (std::int32_t k = m; k >= 0; --k) {
         if (tables.KEQ(i, j, k) != 1) continue;
-        const Matrix* power = m == k ? nullptr : &power_of_AINT(shape, tables, m - k);
-        add_collocation_term(shape, tables, i, j, k, power);
+        add_collocation_term(shape, tables, i, j, k, power_of_AINT(shape, tables, m - k));
       }
     }
   }

@@ -3,10 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "base/table.hpp"
 #include "kernels/kernels.hpp"
-#include "kernels/table.hpp"
 
 namespace qiro {
 
@@ -26,8 +27,30 @@ struct SystemShape {
   std::int32_t order(std::int32_t j) const { return (*MORD)(j); }
 };
 
+// The shape of the global system for the given sizes, with IVCOL summed from MORD.
 SystemShape make_shape(std::int32_t R, std::int32_t MM, std::int32_t N, std::int32_t T,
                        std::int32_t NT, const Table<std::int32_t, 1>& MORD);
+
+// One power AINT^t of the integration matrix as the collocation rows read it: the identity
+// (t = 0, whose entries are formed where they are read), AINT itself (t = 1, when the product
+// with the identity is bit for bit AINT), or a table of its own.
+class AintPower {
+ public:
+  static AintPower identity() { return AintPower(Form::kIdentity, Matrix{}); }
+  static AintPower aint_itself() { return AintPower(Form::kAint, Matrix{}); }
+  static AintPower own_table(Matrix table) { return AintPower(Form::kOwnTable, std::move(table)); }
+
+  bool is_identity() const { return form_ == Form::kIdentity; }
+  // The entries of the power: AINT's own for AINT itself, else the power's table. Not for the
+  // identity.
+  const Matrix& table(const Matrix& AINT) const { return form_ == Form::kAint ? AINT : table_; }
+
+ private:
+  enum class Form { kIdentity, kAint, kOwnTable };
+  AintPower(Form form, Matrix table) : form_(form), table_(std::move(table)) {}
+  Form form_;
+  Matrix table_;
+};
 
 struct CoreTables {
   Table<std::int32_t, 3> KEQ;   // (1:R, 1:R, 0:MM)
@@ -41,10 +64,9 @@ struct CoreTables {
   Matrix RHS;                   // (1:NT, 1:1)
   Matrix AINT;                  // (0:N, 0:N)
   Matrix XPOW;                  // (0:N, 0:MM)
-  // APOW[t-1] = AINT^t for t >= 1, formed once by repeated right multiplication and kept for
-  // every pair (i,j) while the collocation rows are built; powers are added as they are first
-  // needed. An empty table stands for AINT^1 when it is bit for bit AINT.
-  std::vector<Matrix> APOW;
+  // APOW[t] = AINT^t, formed once by repeated right multiplication and kept for every pair
+  // (i,j) while the collocation rows are built; powers are added as they are first needed.
+  std::vector<AintPower> APOW;
   Table<double, 3> YSOL;        // (1:R, 0:MM, 0:N)
   NodeVector VEC;               // (0:N)
   NodeVector WRK;               // (0:N)

@@ -1,16 +1,15 @@
 #include "solver/torvex.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <new>
 
+#include "base/limits.hpp"
+#include "base/run_end.hpp"
 #include "problem/probdef.hpp"
 #include "report/record_writer.hpp"
 #include "report/report_layout.hpp"
 #include "solver/core_tables.hpp"
-#include "solver/run_end.hpp"
 
 namespace qiro {
 
@@ -18,20 +17,6 @@ namespace {
 
 // The pivot threshold: 1.0E-12 as a single-precision constant, widened.
 const double EPS = static_cast<double>(1.0E-12f);
-
-constexpr std::int32_t kConditionExtent = 100;
-
-// A dense system that does not fit in the machine's memory cannot be solved; refusing it up
-// front keeps the run from being killed part-way.
-void require_memory(std::int64_t NT) {
-  const long pages = ::sysconf(_SC_PHYS_PAGES);
-  const long page_size = ::sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || page_size <= 0) return;
-  const double physical = static_cast<double>(pages) * static_cast<double>(page_size);
-  if (static_cast<double>(NT) * static_cast<double>(NT) * sizeof(double) > physical) {
-    throw std::bad_alloc();
-  }
-}
 
 // Sets every entry of C1 to 0.0, the columns shared among threads: the storage is zero already,
 // but writing it here has the system provide its pages on every processor at once rather than
@@ -44,7 +29,7 @@ void clear_global_matrix(CoreTables& tables, std::int32_t NT) {
 void preset_problem_tables(const SystemShape& shape, CoreTables& tables) {
   for (std::int32_t c = 1; c <= shape.T; ++c) {
     tables.BVAL(c) = 0.0;
-    for (std::int32_t q = 1; q <= kConditionExtent; ++q) tables.BNODE(c, q) = 0;
+    for (std::int32_t q = 1; q <= kMaxUnknowns; ++q) tables.BNODE(c, q) = 0;
     for (std::int32_t j = 1; j <= shape.R; ++j) tables.BCODE(c, j) = -3.0;
   }
 }
@@ -142,44 +127,6 @@ class StageClock {
 
 }  // namespace
 
-SystemShape make_shape(std::int32_t R, std::int32_t MM, std::int32_t N, std::int32_t T,
-                       std::int32_t NT, const Table<std::int32_t, 1>& MORD) {
-  SystemShape shape{R, MM, N, T, NT, &MORD, std::vector<std::int64_t>(R + 1)};
-  std::int64_t column = 1;
-  for (std::int32_t j = 1; j <= R; ++j) {
-    shape.IVCOL[j] = column;
-    column += MORD(j);
-  }
-  return shape;
-}
-
-CoreTables create_tables(const SystemShape& shape) {
-  const std::int32_t R = shape.R, MM = shape.MM, N = shape.N, T = shape.T, NT = shape.NT;
-  try {
-    require_memory(NT);
-    return CoreTables{
-        Table<std::int32_t, 3>({Bounds{1, R}, Bounds{1, R}, Bounds{0, MM}}),
-        Table<double, 4>({Bounds{1, R}, Bounds{1, R}, Bounds{0, MM}, Bounds{0, N}}),
-        Table<double, 2>({Bounds{1, R}, Bounds{0, N}}),
-        Table<double, 2>({Bounds{1, T}, Bounds{1, R}}),
-        Table<double, 3>({Bounds{1, kConditionExtent}, Bounds{1, kConditionExtent},
-                          Bounds{0, MM}}),
-        Table<double, 1>({Bounds{1, T}}),
-        Table<std::int32_t, 2>({Bounds{1, T}, Bounds{1, kConditionExtent}}),
-        Matrix({Bounds{1, NT}, Bounds{1, NT}}),
-        Matrix({Bounds{1, NT}, Bounds{1, 1}}),
-        Matrix({Bounds{0, N}, Bounds{0, N}}),
-        Matrix({Bounds{0, N}, Bounds{0, MM}}),
-        {},
-        Table<double, 3>({Bounds{1, R}, Bounds{0, MM}, Bounds{0, N}}),
-        NodeVector({Bounds{0, N}}),
-        NodeVector({Bounds{0, N}}),
-    };
-  } catch (const std::bad_alloc&) {
-    throw RunTimeError(6773, Operation::Allocate, "", "no storage for the tables of the solve");
-  }
-}
-
 void TORVEX(const double& A, const double& B, const std::int32_t& R, const std::int32_t& MM,
             const std::int32_t& N, const std::int32_t& T, const Table<std::int32_t, 1>& MORD,
             const Table<std::int32_t, 1>& MAUX, const std::int32_t& MPT,
@@ -196,7 +143,7 @@ void TORVEX(const double& A, const double& B, const std::int32_t& R, const std::
   try {
     assemble_collocation_rows(shape, tables);
   } catch (const std::bad_alloc&) {
-    throw RunTimeError(6773, Operation::Allocate, "", "no storage for the powers of AINT");
+    throw RunTimeError(ErrorNumber::kNoTableStorage, Operation::Allocate, "", "no storage for the powers of AINT");
   }
   // The powers serve the collocation rows only; the solve gets their storage.
   tables.APOW = {};

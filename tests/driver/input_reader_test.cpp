@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "solver/run_end.hpp"
+#include "base/run_end.hpp"
 
 namespace qiro {
 namespace {

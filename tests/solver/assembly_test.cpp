@@ -11,8 +11,8 @@
 #include <vector>
 #include <cstring>
 
+#include "base/run_end.hpp"
 #include "solver/core_tables.hpp"
-#include "solver/run_end.hpp"
 #include "support/reference_products.hpp"
 
 namespace qiro {

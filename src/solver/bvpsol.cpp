@@ -1,22 +1,25 @@
-#include "driver/bvpsol.hpp"
+#include "solver/bvpsol.hpp"
 
 #include <limits>
 
+#include "base/run_end.hpp"
 #include "report/report_layout.hpp"
-#include "solver/run_end.hpp"
 
 namespace qiro {
 
 namespace {
 
-// Kept from one call to the next: the header block is written on the first call only.
+// The number of calls of BVPSOL so far in this run, 0 at program start and kept from one call
+// to the next: the header block and the parameter echo are written on the first call only, so
+// that a second call within the same run adds its results to the same report without a
+// second header.
 std::int32_t NCALL = 0;
 
 std::int32_t order_of_system(std::int32_t N, std::int32_t R, std::int32_t T) {
   const std::int64_t NT = (std::int64_t{N} + 1) * R + T;
   if (NT > std::numeric_limits<std::int32_t>::max() ||
       NT < std::numeric_limits<std::int32_t>::min()) {
-    throw RunTimeError(6773, Operation::Allocate, "",
+    throw RunTimeError(ErrorNumber::kNoTableStorage, Operation::Allocate, "",
                        "the global system is too large: its order exceeds 2147483647");
   }
   return static_cast<std::int32_t>(NT);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "kernels/table.hpp"
+#include "base/table.hpp"
 #include "solver/torvex.hpp"
 
 namespace qiro {

@@ -9,6 +9,27 @@
 
 namespace qiro {
 
+// The numbers of the run-time error report, F<number>.
+enum class ErrorNumber : int {
+  kIntegerRange = 6100,        // integer value outside -2147483648..2147483647
+  kBadInteger = 6101,          // a character not allowed in an integer field
+  kRealRange = 6102,           // real value too large for a double
+  kBadReal = 6103,             // real field not wholly used up by the real syntax
+  kSecondHash = 6302,          // based integer with a second "#"
+  kBadRadix = 6303,            // based integer with a radix outside 2..36
+  kOpenDenied = 6414,          // a file that may not be opened or created
+  kInputMissing = 6416,        // the input file does not exist
+  kReportReadOnly = 6421,      // the report file may only be read
+  kWriteFailed = 6422,         // a write that the file system refuses (a full disk)
+  kReadFailed = 6500,          // a read error reported by the file system
+  kEndOfFile = 6501,           // no record is left when a read needs one
+  kZeroRepeat = 6502,          // repeat count 0
+  kSecondAsterisk = 6503,      // a second asterisk in one field
+  kConstantNotAllowed = 6504,  // a character or complex constant
+  kNoArrayStorage = 6772,      // no storage for the per-equation arrays
+  kNoTableStorage = 6773,      // no storage for the tables of the solve
+};
+
 // The operation that failed, as the run-time error report names it.
 enum class Operation { Open, Read, Write, Allocate };
 
@@ -17,15 +38,16 @@ enum class Operation { Open, Read, Write, Allocate };
 // Operation::Allocate the operation part and the channel are left out.
 class RunTimeError : public std::runtime_error {
  public:
-  RunTimeError(int number, Operation operation, std::string channel, const std::string& message)
+  RunTimeError(ErrorNumber number, Operation operation, std::string channel,
+               const std::string& message)
       : std::runtime_error(message), number_(number), operation_(operation),
         channel_(std::move(channel)) {}
-  int number() const { return number_; }
+  int number() const { return static_cast<int>(number_); }
   Operation operation() const { return operation_; }
   const std::string& channel() const { return channel_; }
 
  private:
-  int number_;
+  ErrorNumber number_;
   Operation operation_;
   std::string channel_;
 };

@@ -2,65 +2,28 @@
 // indexes them as the formulas do: KEQ(1,2,0), AINT(0,N), C1(1,NT).
 //
 // A Table owns its storage, which is zero when the table is created (taken zeroed from the
-// system, so a large table costs no time until it is written). Element access
-// through operator() is unchecked: the kernels' inner loops use it. CheckedTable (below) is the
-// checked view that hands a table to code outside the program's control.
+// system, so a large table costs no time until it is written). Element access through
+// operator() is unchecked: the kernels' inner loops use it. Code outside the program's control
+// (the problem definition) receives checked views of the tables instead.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
-#include <algorithm>
 #include <type_traits>
-
-#include <sys/mman.h>
 
 namespace qiro {
 
-// Tables from this size on are mapped straight from the system, zero until written, with huge
-// pages requested: fewer page faults when they are first written and fewer TLB misses in the
-// solve. Under AddressSanitizer every table comes from its allocator, so that its checks and
-// limits apply.
-inline constexpr std::size_t kMappedTableBytes = std::size_t{8} << 20;
-
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-inline constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
-#else
-inline constexpr bool kAddressSanitizer = false;
-#endif
-
-inline bool mapped_table(std::size_t bytes) {
-  return !kAddressSanitizer && bytes >= kMappedTableBytes;
-}
-
-// Zeroed storage of the given size. Throws std::bad_alloc when it cannot be obtained.
-inline void* zeroed_storage(std::size_t bytes) {
-  if (mapped_table(bytes)) {
-    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    ::madvise(p, bytes, MADV_HUGEPAGE);
-    return p;
-  }
-  void* p = std::calloc(bytes == 0 ? 1 : bytes, 1);
-  if (p == nullptr) throw std::bad_alloc();
-  return p;
-}
-
-inline void release_storage(void* p, std::size_t bytes) {
-  if (p == nullptr) return;
-  if (mapped_table(bytes)) {
-    ::munmap(p, bytes);
-  } else {
-    std::free(p);
-  }
-}
+// Zeroed storage of BYTES bytes, released by release_storage with the same size. Large tables
+// are mapped straight from the system with huge pages requested, so they cost no time until
+// written. Throws std::bad_alloc when the storage cannot be obtained.
+void* zeroed_storage(std::size_t bytes);
+void release_storage(void* p, std::size_t bytes);
 
 // Inclusive index range lo..hi of one dimension; hi < lo makes the dimension empty.
 struct Bounds {

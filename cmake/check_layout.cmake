@@ -1,0 +1,28 @@
+# Checks that the includes of src/ follow the house: each room includes only itself and the
+# rooms below it. Run as: cmake -DSOURCE_DIR=<tree> -P check_layout.cmake
+cmake_minimum_required(VERSION 3.20)
+set(allowed_base "base")
+set(allowed_kernels "kernels;base")
+set(allowed_report "report;kernels;base")
+set(allowed_problem "problem;base")
+set(allowed_solver "solver;problem;report;kernels;base")
+set(allowed_driver "driver;solver;problem;report;kernels;base")
+
+set(violations "")
+foreach(room base kernels report problem solver driver)
+  file(GLOB_RECURSE files "${SOURCE_DIR}/src/${room}/*.cpp" "${SOURCE_DIR}/src/${room}/*.hpp")
+  foreach(file IN LISTS files)
+    file(STRINGS "${file}" includes REGEX "^#include \"[a-z_]+/")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^#include \"([a-z_]+)/.*" "\\1" target "${line}")
+      if(NOT target IN_LIST allowed_${room})
+        file(RELATIVE_PATH shown "${SOURCE_DIR}" "${file}")
+        string(APPEND violations "  ${shown}: ${line} (${room} may include ${allowed_${room}})\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(violations)
+  message(FATAL_ERROR "includes that point up the house:\n${violations}")
+endif()

@@ -1,0 +1,68 @@
+// The shape of the global system and the creation of the tables of one solve.
+#include "solver/core_tables.hpp"
+
+#include <unistd.h>
+
+#include <new>
+
+#include "base/limits.hpp"
+#include "base/run_end.hpp"
+
+namespace qiro {
+
+namespace {
+
+// A dense system that does not fit in the machine's memory cannot be solved; refusing it up
+// front keeps the run from being killed part-way.
+void require_memory(std::int64_t NT) {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long page_size = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page_size <= 0) return;
+  const double physical = static_cast<double>(pages) * static_cast<double>(page_size);
+  if (static_cast<double>(NT) * static_cast<double>(NT) * sizeof(double) > physical) {
+    throw std::bad_alloc();
+  }
+}
+
+}  // namespace
+
+SystemShape make_shape(std::int32_t R, std::int32_t MM, std::int32_t N, std::int32_t T,
+                       std::int32_t NT, const Table<std::int32_t, 1>& MORD) {
+  SystemShape shape{R, MM, N, T, NT, &MORD, std::vector<std::int64_t>(R + 1)};
+  std::int64_t column = 1;
+  for (std::int32_t j = 1; j <= R; ++j) {
+    shape.IVCOL[j] = column;
+    column += MORD(j);
+  }
+  return shape;
+}
+
+CoreTables create_tables(const SystemShape& shape) {
+  const std::int32_t R = shape.R, MM = shape.MM, N = shape.N, T = shape.T, NT = shape.NT;
+  try {
+    require_memory(NT);
+    return CoreTables{
+        .KEQ = Table<std::int32_t, 3>({Bounds{1, R}, Bounds{1, R}, Bounds{0, MM}}),
+        .PEQ = Table<double, 4>({Bounds{1, R}, Bounds{1, R}, Bounds{0, MM}, Bounds{0, N}}),
+        .FEQ = Table<double, 2>({Bounds{1, R}, Bounds{0, N}}),
+        .BCODE = Table<double, 2>({Bounds{1, T}, Bounds{1, R}}),
+        .BCOEF = Table<double, 3>(
+            {Bounds{1, kMaxConditions}, Bounds{1, kMaxUnknowns}, Bounds{0, MM}}),
+        .BVAL = Table<double, 1>({Bounds{1, T}}),
+        .BNODE = Table<std::int32_t, 2>({Bounds{1, T}, Bounds{1, kMaxUnknowns}}),
+        .C1 = Matrix({Bounds{1, NT}, Bounds{1, NT}}),
+        .RHS = Matrix({Bounds{1, NT}, Bounds{1, 1}}),
+        .AINT = Matrix({Bounds{0, N}, Bounds{0, N}}),
+        .XPOW = Matrix({Bounds{0, N}, Bounds{0, MM}}),
+        .APOW = {},
+        .YSOL = Table<double, 3>({Bounds{1, R}, Bounds{0, MM}, Bounds{0, N}}),
+        .VEC = NodeVector({Bounds{0, N}}),
+        .WRK = NodeVector({Bounds{0, N}}),
+    };
+  } catch (const std::bad_alloc&) {
+    throw RunTimeError(ErrorNumber::kNoTableStorage, Operation::Allocate, "",
+                       "no storage for the tables of the solve");
+  }
+}
+
+}  // namespace qiro
