@@ -2,11 +2,9 @@
 // boundary-condition rows of C1.
 #include <algorithm>
 #include <cmath>
-#include <limits>
-#include <string>
 #include <vector>
 
-#include "base/run_end.hpp"
+#include "solver/condition_code.hpp"
 #include "solver/core_tables.hpp"
 
 namespace qiro {
@@ -99,27 +97,6 @@ void add_collocation_term(const SystemShape& shape, CoreTables& tables, std::int
   }
 }
 
-std::string condition_prefix(std::int32_t c, std::int32_t j) {
-  return "condition " + std::to_string(c) + ", unknown " + std::to_string(j) + ": ";
-}
-
-// The integer part of a condition code, truncated toward zero; rejects a code that has none.
-std::int32_t integer_part(double code, std::int32_t c, std::int32_t j) {
-  if (!(std::fabs(code) < 2147483648.0)) {
-    throw RunRejected(condition_prefix(c, j) + "bcode is not a condition code");
-  }
-  return static_cast<std::int32_t>(code);
-}
-
-// The node of a term: N for integer part 1 or BNODE = -1, otherwise BNODE itself.
-std::int32_t condition_node(const SystemShape& shape, const CoreTables& tables, std::int32_t P,
-                            std::int32_t c, std::int32_t j) {
-  const std::int32_t s = tables.BNODE(c, j);
-  if (P == 1 || s == -1) return shape.N;
-  if (s > shape.N) throw RunRejected(condition_prefix(c, j) + "bnode is above n");
-  return s;
-}
-
 // Adds w times derivative d of unknown j at node s to row c of C1.
 void add_condition_term(const SystemShape& shape, CoreTables& tables, std::int32_t c,
                         std::int32_t j, std::int32_t d, std::int32_t s, double w) {
@@ -142,26 +119,13 @@ void add_condition_term(const SystemShape& shape, CoreTables& tables, std::int32
   }
 }
 
-// Decodes the code BCODE(c,j) digit by digit and adds the term of every order it names.
+// Adds the term of every order that the code BCODE(c,j) names, in the order of its digits.
 void add_condition_code(const SystemShape& shape, CoreTables& tables, std::int32_t c,
                         std::int32_t j) {
-  const double code = tables.BCODE(c, j);
-  const std::int32_t P = integer_part(code, c, j);
-  if (P <= -2) return;
-  const std::int32_t m = shape.order(j);
-  double rest = code - P;
-  std::int32_t d = 0;
-  for (int digit = 0; digit < 5; ++digit) {
-    rest = (rest - d) * 10.0;
-    d = static_cast<std::int32_t>(rest);
-    if (d >= 8) return;
-    if (d < 0) throw RunRejected(condition_prefix(c, j) + "bcode names a negative order");
-    if (d >= m) {
-      throw RunRejected(condition_prefix(c, j) + "bcode names order " + std::to_string(d) +
-                        ", mord is " + std::to_string(m));
-    }
-    const std::int32_t s = condition_node(shape, tables, P, c, j);
-    add_condition_term(shape, tables, c, j, d, s, tables.BCOEF(c, j, d));
+  const ConditionCode code = decode_condition_code(shape, tables, c, j);
+  for (std::int32_t t = 0; t < code.count; ++t) {
+    const ConditionTerm& term = code.terms[t];
+    add_condition_term(shape, tables, c, j, term.d, term.s, term.w);
   }
 }
 
