@@ -30,12 +30,10 @@ double exact_deflection(double x) { return std::sin(2 * x); }
 
 }  // namespace
 
-void PROBDEF(const double& A, const double& B, const std::int32_t& /*R*/,
-             const std::int32_t& /*MM*/, const std::int32_t& N, const std::int32_t& /*T*/,
-             const IntVector& /*MAUX*/, CheckedTable<std::int32_t, 3>& KEQ,
-             CheckedTable<double, 4>& PEQ, CheckedTable<double, 2>& FEQ,
-             CheckedTable<double, 2>& BCODE, CheckedTable<double, 3>& BCOEF,
-             CheckedTable<std::int32_t, 2>& BNODE, CheckedTable<double, 1>& BVAL) {
+void PROBDEF(const double& A, const double& B, const std::int32_t& R, const std::int32_t& MM,
+             const std::int32_t& N, const std::int32_t& T, const IntVector& MAUX,
+             KeqTable& KEQ, PeqTable& PEQ, FeqTable& FEQ, BcodeTable& BCODE,
+             BcoefTable& BCOEF, BnodeTable& BNODE, BvalVector& BVAL) {
   // Equation 1: p - 4 w = 0. Equation 2: w'''' + p = q.
   KEQ(1, 1, 0) = 1;
   KEQ(1, 2, 0) = 1;

@@ -48,12 +48,10 @@ struct Chain {
 
 }  // namespace
 
-void PROBDEF(const double& A, const double& B, const std::int32_t& R,
-             const std::int32_t& /*MM*/, const std::int32_t& N, const std::int32_t& /*T*/,
-             const IntVector& MAUX, CheckedTable<std::int32_t, 3>& KEQ,
-             CheckedTable<double, 4>& PEQ, CheckedTable<double, 2>& FEQ,
-             CheckedTable<double, 2>& BCODE, CheckedTable<double, 3>& BCOEF,
-             CheckedTable<std::int32_t, 2>& BNODE, CheckedTable<double, 1>& BVAL) {
+void PROBDEF(const double& A, const double& B, const std::int32_t& R, const std::int32_t& MM,
+             const std::int32_t& N, const std::int32_t& T, const IntVector& MAUX,
+             KeqTable& KEQ, PeqTable& PEQ, FeqTable& FEQ, BcodeTable& BCODE,
+             BcoefTable& BCOEF, BnodeTable& BNODE, BvalVector& BVAL) {
   const Chain chain{R, static_cast<double>(MAUX(1))};
   const double kappa = chain.kappa;
 

@@ -9,17 +9,38 @@
 // coefficient that depends on the solution has to be linearised by the user.
 //
 // A problem file includes this header and nothing else of the program, and defines PROBDEF
+// in namespace qiro with the declaration at the end of this header as its opening:
+//
+//   #include "problem/probdef.hpp"
+//
+//   namespace qiro {
+//
+//   void PROBDEF(const double& A, const double& B, const std::int32_t& R, const std::int32_t& MM,
+//                const std::int32_t& N, const std::int32_t& T, const IntVector& MAUX,
+//                KeqTable& KEQ, PeqTable& PEQ, FeqTable& FEQ, BcodeTable& BCODE,
+//                BcoefTable& BCOEF, BnodeTable& BNODE, BvalVector& BVAL) {
+//     ...
+//   }
+//
+//   }  // namespace qiro
+//
 // (examples/<name>/problem.cpp are complete ones). It is built into qiro with
 //   cmake -S <source> -B <build> -DQIRO_PROBLEM=/path/to/problem.cpp
+// The build compiles the problem file without the warning for unused parameters, so that the
+// declaration can be copied as it stands whichever arguments the problem reads, and follows it
+// with the check of problem/definition_check.hpp: a PROBDEF with other arguments than the
+// declaration's, or one outside namespace qiro, is an error of the build that names the file.
+//
 // Every table checks its indices: an entry written outside its declared range stops the run
 // with the report line "index outside table KEQ(1,1,3)" (naming the table and the index) and
-// exit code 2.
+// exit code 2. MAUX is read-only.
 #pragma once
 
 #include <cstdint>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "base/table.hpp"
 
@@ -31,11 +52,15 @@ class TableIndexError : public std::out_of_range {
   using std::out_of_range::out_of_range;
 };
 
-// A view of a table that checks every index against the table's bounds.
+// A view of a table that checks every index against the table's bounds. With a const element
+// type (CheckedTable<const std::int32_t, 1>) it is the read-only view of a const table.
 template <class T, int Rank>
 class CheckedTable {
+  using Viewed = std::conditional_t<std::is_const_v<T>, const Table<std::remove_const_t<T>, Rank>,
+                                    Table<T, Rank>>;
+
  public:
-  CheckedTable(Table<T, Rank>& table, const char* name) : table_(&table), name_(name) {}
+  CheckedTable(Viewed& table, const char* name) : table_(&table), name_(name) {}
 
   template <class... Index>
   T& operator()(Index... index) {
@@ -60,11 +85,19 @@ class CheckedTable {
     throw TableIndexError(text.str());
   }
 
-  Table<T, Rank>* table_;
+  Viewed* table_;
   const char* name_;
 };
 
-using IntVector = CheckedTable<std::int32_t, 1>;
+// The tables as PROBDEF receives them, with their index ranges.
+using IntVector = CheckedTable<const std::int32_t, 1>;  // MAUX (1:R), read-only
+using KeqTable = CheckedTable<std::int32_t, 3>;         // KEQ (1:R, 1:R, 0:MM)
+using PeqTable = CheckedTable<double, 4>;               // PEQ (1:R, 1:R, 0:MM, 0:N)
+using FeqTable = CheckedTable<double, 2>;               // FEQ (1:R, 0:N)
+using BcodeTable = CheckedTable<double, 2>;             // BCODE (1:T, 1:R)
+using BcoefTable = CheckedTable<double, 3>;             // BCOEF (1:100, 1:100, 0:MM)
+using BnodeTable = CheckedTable<std::int32_t, 2>;       // BNODE (1:T, 1:100)
+using BvalVector = CheckedTable<double, 1>;             // BVAL (1:T)
 
 // Poses the problem by filling the equation and condition tables. Called once per solve, after
 // the integration matrix is built and before the global system is assembled.
@@ -138,9 +171,7 @@ using IntVector = CheckedTable<std::int32_t, 1>;
 // terms) the solve stops with "ERROR--BECAUSE KWJ=1,MATRIX C1 IS SINGULAR".
 void PROBDEF(const double& A, const double& B, const std::int32_t& R, const std::int32_t& MM,
              const std::int32_t& N, const std::int32_t& T, const IntVector& MAUX,
-             CheckedTable<std::int32_t, 3>& KEQ, CheckedTable<double, 4>& PEQ,
-             CheckedTable<double, 2>& FEQ, CheckedTable<double, 2>& BCODE,
-             CheckedTable<double, 3>& BCOEF, CheckedTable<std::int32_t, 2>& BNODE,
-             CheckedTable<double, 1>& BVAL);
+             KeqTable& KEQ, PeqTable& PEQ, FeqTable& FEQ, BcodeTable& BCODE,
+             BcoefTable& BCOEF, BnodeTable& BNODE, BvalVector& BVAL);
 
 }  // namespace qiro

@@ -44,7 +44,7 @@ void pose_problem(const double& A, const double& B, const SystemShape& shape,
   CheckedTable<double, 3> BCOEF(tables.BCOEF, "BCOEF");
   CheckedTable<std::int32_t, 2> BNODE(tables.BNODE, "BNODE");
   CheckedTable<double, 1> BVAL(tables.BVAL, "BVAL");
-  const IntVector aux(const_cast<Table<std::int32_t, 1>&>(MAUX), "MAUX");
+  const IntVector aux(MAUX, "MAUX");
   try {
     PROBDEF(A, B, shape.R, shape.MM, shape.N, shape.T, aux, KEQ, PEQ, FEQ, BCODE, BCOEF,
             BNODE, BVAL);

@@ -187,17 +187,10 @@ TEST(Examples, PrintedValuesMatchTheExactSolutions) {
   }
 }
 
-// A problem as a user writes it: y'' = c x on [A,B] with y(A) = A^3 c/6, y(B) = B^3 c/6, whose
-// solution y = c x^3 / 6 the cubic rule reproduces to every printed digit.
-std::string cubic_problem(int c) {
-  return R"(#include "problem/probdef.hpp"
-namespace qiro {
-void PROBDEF(const double& A, const double& B, const std::int32_t&, const std::int32_t&,
-             const std::int32_t& N, const std::int32_t&, const IntVector&,
-             CheckedTable<std::int32_t, 3>& KEQ, CheckedTable<double, 4>& PEQ,
-             CheckedTable<double, 2>& FEQ, CheckedTable<double, 2>& BCODE,
-             CheckedTable<double, 3>& BCOEF, CheckedTable<std::int32_t, 2>&,
-             CheckedTable<double, 1>& BVAL) {
+// The body of a problem as a user writes it: y'' = c x on [A,B] with y(A) = A^3 c/6,
+// y(B) = B^3 c/6, whose solution y = c x^3 / 6 the cubic rule reproduces to every printed digit.
+std::string cubic_body(int c) {
+  return R"(
   const double c = )" + std::to_string(c) + R"(;
   KEQ(1, 1, 2) = 1;
   for (std::int32_t l = 0; l <= N; ++l) {
@@ -215,6 +208,41 @@ void PROBDEF(const double& A, const double& B, const std::int32_t&, const std::i
 )";
 }
 
+// The opening that problem files have had from the start: the tables spelled out, MAUX an
+// IntVector, the unused arguments without names.
+const std::string kFirstOpening = R"(#include "problem/probdef.hpp"
+namespace qiro {
+void PROBDEF(const double& A, const double& B, const std::int32_t&, const std::int32_t&,
+             const std::int32_t& N, const std::int32_t&, const IntVector&,
+             CheckedTable<std::int32_t, 3>& KEQ, CheckedTable<double, 4>& PEQ,
+             CheckedTable<double, 2>& FEQ, CheckedTable<double, 2>& BCODE,
+             CheckedTable<double, 3>& BCOEF, CheckedTable<std::int32_t, 2>&,
+             CheckedTable<double, 1>& BVAL) {)";
+
+// The declaration of the header copied as it stands: every argument named, five of them unused.
+const std::string kCopiedOpening = R"(#include "problem/probdef.hpp"
+
+namespace qiro {
+
+void PROBDEF(const double& A, const double& B, const std::int32_t& R, const std::int32_t& MM,
+             const std::int32_t& N, const std::int32_t& T, const IntVector& MAUX,
+             KeqTable& KEQ, PeqTable& PEQ, FeqTable& FEQ, BcodeTable& BCODE,
+             BcoefTable& BCOEF, BnodeTable& BNODE, BvalVector& BVAL) {)";
+
+// Openings with the mistakes a user makes: a table of the wrong type, and no namespace.
+const std::string kWrongSignature = R"(#include "problem/probdef.hpp"
+namespace qiro {
+void PROBDEF(const double& A, const double& B, const std::int32_t& R, const std::int32_t& MM,
+             const std::int32_t& N, const std::int32_t& T, const IntVector& MAUX,
+             KeqTable& KEQ, PeqTable& PEQ, FeqTable& FEQ, BcodeTable& BCODE,
+             BcoefTable& BCOEF, BnodeTable& BNODE, FeqTable& BVAL) {)";
+const std::string kOutsideTheNamespace = R"(#include "problem/probdef.hpp"
+using namespace qiro;
+void PROBDEF(const double& A, const double& B, const std::int32_t& R, const std::int32_t& MM,
+             const std::int32_t& N, const std::int32_t& T, const IntVector& MAUX,
+             KeqTable& KEQ, PeqTable& PEQ, FeqTable& FEQ, BcodeTable& BCODE,
+             BcoefTable& BCOEF, BnodeTable& BNODE, BvalVector& BVAL) {)";
+
 class UserProblemBuild : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -227,30 +255,50 @@ class UserProblemBuild : public ::testing::Test {
     std::filesystem::remove_all(directory_, ignored);
   }
 
-  void write_problem(const std::string& name, int c) const {
-    std::ofstream(directory_ / name) << cubic_problem(c);
+  void write_problem(const std::string& name, const std::string& opening, int c) const {
+    std::string text = opening + cubic_body(c);
+    // The mistake outside the namespace has no namespace to close.
+    if (opening == kOutsideTheNamespace) text.erase(text.rfind("}  // namespace qiro"));
+    std::ofstream(directory_ / name) << text;
   }
 
-  // Runs a shell command in the temporary directory; its output goes to a log shown on failure.
-  void run_in_directory(const std::string& command) const {
-    const std::filesystem::path log = directory_ / "build.log";
+  // Runs a shell command in the temporary directory and returns its exit status; LOG receives
+  // what it wrote to the standard output and error.
+  int run_in_directory(const std::string& command, std::string& log) const {
+    const std::filesystem::path log_file = directory_ / "build.log";
     const std::string line =
-        "cd '" + directory_.string() + "' && " + command + " > '" + log.string() + "' 2>&1";
-    if (std::system(line.c_str()) != 0) {
-      std::ifstream in(log);
-      FAIL() << line << "\n" << std::string(std::istreambuf_iterator<char>(in), {});
-    }
+        "cd '" + directory_.string() + "' && " + command + " > '" + log_file.string() + "' 2>&1";
+    const int status = std::system(line.c_str());
+    std::ifstream in(log_file);
+    log.assign(std::istreambuf_iterator<char>(in), {});
+    return status;
   }
 
-  // Configures this source tree into build/ with the given problem switch, builds qiro alone.
-  void build_qiro(const std::string& problem_switch) const {
-    run_in_directory(std::string("'" QIRO_CMAKE_COMMAND "' -S '" QIRO_SOURCE_DIR "' -B build ") +
-                     problem_switch +
-                     " -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release"
-                     " '-DCMAKE_CXX_COMPILER=" QIRO_CXX_COMPILER "'");
-    if (::testing::Test::HasFatalFailure()) return;
-    run_in_directory("'" QIRO_CMAKE_COMMAND "' --build build --target qiro -j " +
-                     std::to_string(std::max(1u, std::thread::hardware_concurrency())));
+  int configure(const std::string& problem_switch, std::string& log) const {
+    return run_in_directory(
+        std::string("'" QIRO_CMAKE_COMMAND "' -S '" QIRO_SOURCE_DIR "' -B build ") +
+            problem_switch +
+            " -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release"
+            " '-DCMAKE_CXX_COMPILER=" QIRO_CXX_COMPILER "'",
+        log);
+  }
+
+  int build(std::string& log) const {
+    return run_in_directory("'" QIRO_CMAKE_COMMAND "' --build build --target qiro -j " +
+                                std::to_string(std::max(1u, std::thread::hardware_concurrency())),
+                            log);
+  }
+
+  // Configures this source tree into build/ with the given problem switch and builds qiro
+  // alone; returns what the build wrote.
+  std::string build_qiro(const std::string& problem_switch) const {
+    std::string log;
+    if (configure(problem_switch, log) != 0) {
+      ADD_FAILURE() << log;
+      return log;
+    }
+    if (build(log) != 0) ADD_FAILURE() << log;
+    return log;
   }
 
   // Runs the qiro just built on [0, 1] with N = 10 and the cubic rule, and checks its values
@@ -277,17 +325,59 @@ class UserProblemBuild : public ::testing::Test {
 };
 
 TEST_F(UserProblemBuild, ProblemFileOutsideTheTreeReplacesTheBuiltInOne) {
-  write_problem("first.cpp", 6);
+  write_problem("first.cpp", kFirstOpening, 6);
   build_qiro("-DQIRO_PROBLEM=" + (directory_ / "first.cpp").string());
-  if (HasFatalFailure()) return;
+  if (HasFailure()) return;
   expect_cubic_solution(6);
 
   // A relative path names a file in the directory cmake is called from; switching the problem
-  // rebuilds qiro with the new one.
-  write_problem("second.cpp", 12);
-  build_qiro("-DQIRO_PROBLEM=second.cpp");
-  if (HasFatalFailure()) return;
+  // rebuilds qiro with the new one. The header's declaration, copied with every argument
+  // named, compiles without a warning however few of them the problem reads.
+  write_problem("second.cpp", kCopiedOpening, 12);
+  const std::string log = build_qiro("-DQIRO_PROBLEM=second.cpp");
+  if (HasFailure()) return;
+  EXPECT_EQ(log.find("warning"), std::string::npos) << log;
   expect_cubic_solution(12);
+}
+
+// The mistakes of a problem file's opening fail the build with a message that names the file,
+// and a path that names no file fails the configuration, naming the switch.
+TEST_F(UserProblemBuild, MistakesNameTheProblemFile) {
+  write_problem("first.cpp", kFirstOpening, 6);
+  build_qiro("-DQIRO_PROBLEM=" + (directory_ / "first.cpp").string());
+  if (HasFailure()) return;
+
+  const struct {
+    const char* file;
+    const std::string& opening;
+    std::string message;
+  } mistakes[] = {
+      {"wrong_table.cpp", kWrongSignature,
+       "wrong_table.cpp: PROBDEF must be declared as in problem/probdef.hpp, argument by "
+       "argument"},
+      {"no_namespace.cpp", kOutsideTheNamespace,
+       "no_namespace.cpp: PROBDEF must be defined in namespace qiro"},
+  };
+  for (const auto& mistake : mistakes) {
+    SCOPED_TRACE(mistake.file);
+    write_problem(mistake.file, mistake.opening, 6);
+    std::string log;
+    ASSERT_EQ(configure("-DQIRO_PROBLEM=" + (directory_ / mistake.file).string(), log), 0) << log;
+    EXPECT_NE(build(log), 0);
+    EXPECT_NE(log.find((directory_ / mistake.message).string()), std::string::npos) << log;
+    EXPECT_EQ(log.find("torvex"), std::string::npos) << log;
+  }
+
+  // The path is refused and leaves the cache: the next configuration builds the built-in
+  // problem.
+  std::string log;
+  const std::string missing = (directory_ / "misspelt.cpp").string();
+  EXPECT_NE(configure("-DQIRO_PROBLEM=" + missing, log), 0);
+  EXPECT_NE(log.find("QIRO_PROBLEM: no such file: " + missing), std::string::npos) << log;
+  std::ifstream cache(directory_ / "build" / "CMakeCache.txt");
+  const std::string cached{std::istreambuf_iterator<char>(cache), {}};
+  EXPECT_EQ(cached.find("misspelt.cpp"), std::string::npos);
+  EXPECT_EQ(configure("", log), 0) << log;
 }
 
 }  // namespace

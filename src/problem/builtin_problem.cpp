@@ -13,12 +13,10 @@
 
 namespace qiro {
 
-void PROBDEF(const double& A, const double& B, const std::int32_t& /*R*/,
-             const std::int32_t& /*MM*/, const std::int32_t& N, const std::int32_t& /*T*/,
-             const IntVector& /*MAUX*/, CheckedTable<std::int32_t, 3>& KEQ,
-             CheckedTable<double, 4>& PEQ, CheckedTable<double, 2>& FEQ,
-             CheckedTable<double, 2>& BCODE, CheckedTable<double, 3>& BCOEF,
-             CheckedTable<std::int32_t, 2>& BNODE, CheckedTable<double, 1>& BVAL) {
+void PROBDEF(const double& A, const double& B, const std::int32_t& R, const std::int32_t& MM,
+             const std::int32_t& N, const std::int32_t& T, const IntVector& MAUX,
+             KeqTable& KEQ, PeqTable& PEQ, FeqTable& FEQ, BcodeTable& BCODE,
+             BcoefTable& BCOEF, BnodeTable& BNODE, BvalVector& BVAL) {
   const double H = (B - A) / N;
   std::vector<double> XNODE(static_cast<std::size_t>(N) + 1);
   for (std::int32_t l = 0; l <= N; ++l) XNODE[l] = l * H + A;
@@ -42,8 +40,10 @@ void PROBDEF(const double& A, const double& B, const std::int32_t& /*R*/,
     PEQ(2, 2, 0, l) = -1;
   }
 
-  // The codes are single-precision constants widened to double, as the decoding expects:
-  // 0.08888888f names order 0, 0.18888888f order 1.
+  // The codes are single-precision constants widened to double because that is the value the
+  // built-in problem has always stored in BCODE; the decoding does not need it (the double
+  // literals 0.08888888 and 0.18888888 name the same orders). 0.08888888f names order 0,
+  // 0.18888888f order 1.
   const double value_code = 0.08888888f;
   const double slope_code = 0.18888888f;
   BCODE(1, 1) = value_code;
