@@ -1,8 +1,6 @@
-// Packing and the register-blocked product kernel, with an AVX2 kernel chosen at run time
-// and a portable kernel that performs the same operations in the same order.
+// Packing and the register-blocked product kernel: an AVX2 path and a portable path that
+// performs the same operations in the same order (simd.hpp).
 #include "kernels/chain_gemm.hpp"
-
-#include <immintrin.h>
 
 #include <algorithm>
 
@@ -34,10 +32,11 @@ void subtract_tile_portable(Index kc, const double* a, const double* b, double* 
   }
 }
 
+#if QIRO_X86
 // A full MR by NR tile: the NR columns of C in 2*NR registers of four lanes, one broadcast
 // element of B and two vectors of the strip per step; a multiply and a separate subtract.
 // The tile below (NEXT) is fetched into the cache meanwhile.
-__attribute__((target("avx2"))) void subtract_tile_avx2(Index kc, const double* a, const double* b,
+[[gnu::target("avx2")]] void subtract_tile_avx2(Index kc, const double* a, const double* b,
                                                         double* c, Index ldc, const double* next) {
   __m256d acc[2][NR];
 #pragma GCC unroll 8
@@ -77,10 +76,7 @@ void subtract_edge_tile_avx2(Index kc, const double* a, const double* b, double*
   }
 }
 
-bool processor_has_avx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
+#endif
 
 void solve_tile_rows_portable(Index rows, const double* l, Index ldl, const double* reciprocal,
                               double* tile) {
@@ -94,8 +90,9 @@ void solve_tile_rows_portable(Index rows, const double* l, Index ldl, const doub
   }
 }
 
+#if QIRO_X86
 // A row of a tile as a vector of four lanes and one of two.
-__attribute__((target("avx2"))) void solve_tile_rows_avx2(Index rows, const double* l, Index ldl,
+[[gnu::target("avx2")]] void solve_tile_rows_avx2(Index rows, const double* l, Index ldl,
                                                           const double* reciprocal, double* tile) {
   static_assert(NR == 6, "a tile row is four lanes and two");
   for (Index q = 0; q < rows; ++q) {
@@ -112,6 +109,7 @@ __attribute__((target("avx2"))) void solve_tile_rows_avx2(Index rows, const doub
     _mm_storeu_pd(row + 4, _mm_mul_pd(tail, _mm_set1_pd(reciprocal[q])));
   }
 }
+#endif
 
 }  // namespace
 
@@ -153,42 +151,65 @@ void unpack_tiles(Index kc, Index n, const double* packed, Index stride, double*
 }
 
 void solve_tile_rows(Index rows, Index n, const double* l, Index ldl, const double* reciprocal,
-                     double* packed, Index stride, bool vector) {
-  const bool avx2 = vector && processor_has_avx2();
-  for (Index t = 0; t < n; t += NR) {
-    double* tile = packed + t / NR * stride;
-    if (avx2) {
-      solve_tile_rows_avx2(rows, l, ldl, reciprocal, tile);
-    } else {
-      solve_tile_rows_portable(rows, l, ldl, reciprocal, tile);
+                     double* packed, Index stride) {
+#if QIRO_X86
+  if (simd::use_avx2()) {
+    for (Index t = 0; t < n; t += NR) {
+      solve_tile_rows_avx2(rows, l, ldl, reciprocal, packed + t / NR * stride);
     }
+    return;
+  }
+#endif
+  for (Index t = 0; t < n; t += NR) {
+    solve_tile_rows_portable(rows, l, ldl, reciprocal, packed + t / NR * stride);
   }
 }
 
+namespace {
+
 // Blocks of kBlockRows rows; within a block B tiles outer, strips inner, so that a tile of B
 // stays in the first-level cache and the block's strips of A in the second while they pass.
-void subtract_products(Index m, Index n, Index kc, const double* a, Index a_stride, const double* b,
-                       Index b_stride, double* c, Index ldc, bool vector) {
-  const bool avx2 = vector && processor_has_avx2();
+// SUBTRACT_TILE(kc, strip, tile_b, tile, ldc, mr_used, nc) updates one tile.
+template <class SubtractTile>
+void subtract_in_blocks(Index m, Index n, Index kc, const double* a, Index a_stride,
+                        const double* b, Index b_stride, double* c, Index ldc,
+                        SubtractTile subtract_tile) {
   for (Index i0 = 0; i0 < m; i0 += kBlockRows) {
     const Index i1 = std::min(m, i0 + kBlockRows);
     for (Index j = 0; j < n; j += NR) {
       const Index nc = std::min(NR, n - j);
       const double* tile_b = b + j / NR * b_stride;
       for (Index i = i0; i < i1; i += MR) {
-        const Index mr_used = std::min(MR, m - i);
-        const double* strip = a + i / MR * a_stride;
-        double* tile = c + i + j * ldc;
-        if (!avx2) {
-          subtract_tile_portable(kc, strip, tile_b, tile, ldc, mr_used, nc);
-        } else if (nc == NR && mr_used == MR) {
-          subtract_tile_avx2(kc, strip, tile_b, tile, ldc, tile + MR);
-        } else {
-          subtract_edge_tile_avx2(kc, strip, tile_b, tile, ldc, mr_used, nc);
-        }
+        subtract_tile(kc, a + i / MR * a_stride, tile_b, c + i + j * ldc, ldc,
+                      std::min(MR, m - i), nc);
       }
     }
   }
+}
+
+}  // namespace
+
+void subtract_products(Index m, Index n, Index kc, const double* a, Index a_stride, const double* b,
+                       Index b_stride, double* c, Index ldc) {
+#if QIRO_X86
+  if (simd::use_avx2()) {
+    subtract_in_blocks(m, n, kc, a, a_stride, b, b_stride, c, ldc,
+                       [](Index kc, const double* strip, const double* tile_b, double* tile,
+                          Index ldc, Index mr_used, Index nc) {
+                         if (nc == NR && mr_used == MR) {
+                           subtract_tile_avx2(kc, strip, tile_b, tile, ldc, tile + MR);
+                         } else {
+                           subtract_edge_tile_avx2(kc, strip, tile_b, tile, ldc, mr_used, nc);
+                         }
+                       });
+    return;
+  }
+#endif
+  subtract_in_blocks(m, n, kc, a, a_stride, b, b_stride, c, ldc,
+                     [](Index kc, const double* strip, const double* tile_b, double* tile,
+                        Index ldc, Index mr_used, Index nc) {
+                       subtract_tile_portable(kc, strip, tile_b, tile, ldc, mr_used, nc);
+                     });
 }
 
 }  // namespace qiro::chain

@@ -7,11 +7,9 @@
 // C as a column-major block of a table.
 #pragma once
 
-#include <cstdint>
+#include "kernels/simd.hpp"
 
 namespace qiro::chain {
-
-using Index = std::int64_t;
 
 // Rows and columns of C that one kernel call holds in registers.
 inline constexpr Index kStripRows = 8;
@@ -62,9 +60,8 @@ void unpack_tiles(Index kc, Index n, const double* packed, Index stride, double*
 //   RECIPROCAL  in      (ROWS) the factors of the rows
 //   PACKED      in/out  the tiles, tile t at PACKED + t*STRIDE, rows 0..ROWS-1 used
 //   STRIDE      in      distance between tiles
-//   VECTOR      in      use AVX2 when the processor has it (same results)
 void solve_tile_rows(Index rows, Index n, const double* l, Index ldl, const double* reciprocal,
-                     double* packed, Index stride, bool vector);
+                     double* packed, Index stride);
 
 // C(i,j) := C(i,j) - A(i,p)*B(p,j) for p = 0..KC-1 in ascending order, for every entry.
 //   M         in      rows of C
@@ -76,8 +73,7 @@ void solve_tile_rows(Index rows, Index n, const double* l, Index ldl, const doub
 //   B_STRIDE  in      distance between tiles
 //   C         in/out  (LDC, N) column-major, rows 0..M-1 updated
 //   LDC       in      leading dimension of C
-//   VECTOR    in      use the AVX2 kernel when the processor has it (same results)
 void subtract_products(Index m, Index n, Index kc, const double* a, Index a_stride, const double* b,
-                       Index b_stride, double* c, Index ldc, bool vector);
+                       Index b_stride, double* c, Index ldc);
 
 }  // namespace qiro::chain

@@ -1,9 +1,11 @@
 // The discretisation kernels: the integration matrix, its products with a square table and
 // with node vectors, and the dense linear solver. Pure routines over tables the caller owns;
-// they allocate nothing that outlives a call and keep no state between calls.
+// they allocate nothing that outlives a call and keep no state between calls. Each routine's
+// argument block below is the one description of what it does; the sources say how.
 //
 // Every sum starts from 0.0 and runs over its full index range in ascending order, each
-// product rounded before it is added: the results are bit-identical to the plain loops.
+// product rounded before it is added (no fused multiply-add): the results are bit for bit
+// those of the plain loops, for every thread count and on every vector path.
 #pragma once
 
 #include <cstdint>
@@ -15,44 +17,69 @@ namespace qiro {
 using Matrix = Table<double, 2>;
 using NodeVector = Table<double, 1>;
 
-// Builds the integration matrix: row l holds the weights of the integral from A to x(l) of the
-// function whose node values are weighted.
-//   N     in   number of subintervals; nodes 0..N
-//   H     in   node spacing (B-A)/N
-//   MDL   in   1: cumulative trapezoidal rule; 2: composite cubic rule (N >= 3);
-//              below 1: no weights, AINT all zero
-//   AINT  out  (0:N, 0:N) integration matrix
+// Builds the integration matrix for the nodes x(l) = A + l*H, l = 0..N: row l holds the
+// weights of the integral from A to x(l),
+//     integral from A to x(l) of f(x) dx  ~  sum over p = 0..N of AINT(l,p)*f(x(p)).
+// Row l is the sum of the local rules of subintervals 1..l (integration_rules.hpp); every
+// element is an exact weight c(l,p) times one scale s, rounded once: AINT(l,p) = c(l,p)*s.
+//   N     in   number of subintervals; nodes 0..N. N >= 0.
+//   H     in   node spacing (B-A)/N, of either sign.
+//   MDL   in   the rule:
+//                1  cumulative trapezoidal rule, s = H: row l >= 1 is (1/2, 1, ..., 1, 1/2)*H
+//                   in columns 0..l; exact for linear functions; AINT is lower triangular.
+//                2  composite cubic rule, s = H/24 (one division), for N >= 3: exact for
+//                   cubics; rows 1 and 3..N-1 also weight nodes past l (row 1 nodes 2 and 3,
+//                   row l >= 3 node l+1); row N is symmetric.
+//              Any other value (below 1 or above 2), and 2 with N < 3 (the cubic rule needs
+//              four nodes), places no weights: AINT is all +0.0 on return.
+//   AINT  out  (0:N, 0:N) column-major, created by the caller. Contents on entry ignored;
+//              every element written on return, row 0 zero; nothing outside it is written.
 void INTMAT(const std::int32_t& N, const double& H, const std::int32_t& MDL, Matrix& AINT);
 
-// Replaces X by X*AINT, in place.
-//   N     in      nodes 0..N
-//   X     in/out  (0:N, 0:N)
-//   AINT  in      (0:N, 0:N)
-//   W     work    (0:N)
+// Replaces X by X*AINT, in place: X(i,k) becomes the sum over l = 0..N of X(i,l)*AINT(l,k),
+// from 0.0 in ascending l.
+//   N     in      nodes 0..N. N >= 0.
+//   X     in/out  (0:N, 0:N). On entry the left factor; on return the product.
+//   AINT  in      (0:N, 0:N) the right factor; unchanged. Must not share storage with X.
+//   W     work    (0:N). Contents on entry ignored; on return row N of the new X (the row
+//                 that the plain loops write last).
 void RMULT(const std::int32_t& N, Matrix& X, const Matrix& AINT, NodeVector& W);
 
-// Replaces V by transpose(AINT)*V: V(i) becomes the sum over j of AINT(j,i)*V(j).
-//   N     in      nodes 0..N
-//   V     in/out  (0:N)
-//   AINT  in      (0:N, 0:N)
-//   W     work    (0:N); holds a copy of the new V on return
+// Replaces V by transpose(AINT)*V: V(i) becomes the sum over j = 0..N of AINT(j,i)*V(j), from
+// 0.0 in ascending j. With V = e(l) it gives row l of AINT; again, row l of AINT*AINT.
+//   N     in      nodes 0..N. N >= 0.
+//   V     in/out  (0:N). On entry the vector; on return the product.
+//   AINT  in      (0:N, 0:N) the matrix; unchanged.
+//   W     work    (0:N). Contents on entry ignored; on return a copy of the new V. Must not
+//                 share storage with V.
 void TVMULT(const std::int32_t& N, NodeVector& V, const Matrix& AINT, NodeVector& W);
 
-// Replaces V by AINT*V: V(i) becomes the integral from A to x(i) of the function whose node
-// values V held.
-//   N     in      nodes 0..N
-//   AINT  in      (0:N, 0:N)
-//   V     in/out  (0:N)
-//   W     work    (0:N); holds a copy of the new V on return
+// Replaces V by AINT*V: V(i) becomes the sum over j = 0..N of AINT(i,j)*V(j), from 0.0 in
+// ascending j, the integral from A to x(i) of the function whose node values V held.
+//   N     in      nodes 0..N. N >= 0.
+//   AINT  in      (0:N, 0:N) the matrix; unchanged.
+//   V     in/out  (0:N). On entry the node values; on return the product.
+//   W     work    (0:N). Contents on entry ignored; on return a copy of the new V. Must not
+//                 share storage with V.
 void VMULT(const std::int32_t& N, const Matrix& AINT, NodeVector& V, NodeVector& W);
 
-// Solves C1*y = RHS by Gaussian elimination with partial pivoting and back substitution.
-//   NT    in      order of the system
-//   NRHS  in      number of right-hand sides
-//   C1    in/out  (1:NT, 1:NT) the matrix; destroyed
-//   RHS   in/out  (1:NT, 1:NRHS) right-hand sides; the solutions on return when KWJ = 0
-//   EPS   in      pivot threshold: a pivot of magnitude EPS or less fails
-//   KWJ   out     0: solved; 1: a pivot failed the threshold (C1 and RHS hold partial work)
+// Solves C1*y = RHS by Gaussian elimination with partial pivoting and back substitution. For
+// each pivot column k = 1..NT: the first row i >= k of largest |C1(i,k)| is the pivot row
+// (ties go to the lowest row); a pivot p with |p| - EPS <= 0 ends the solve; rows k and the
+// pivot row are exchanged from column k on and in RHS; r = 1/p; the pivot row right of k and
+// its right-hand sides are multiplied by r; every row below receives
+// C1(i,j) := C1(i,j) - C1(i,k)*C1(k,j) and RHS(i,l) := RHS(i,l) - C1(i,k)*RHS(k,l). Back
+// substitution then runs from row NT-1 up, j ascending, the diagonal taken as 1.
+//   NT    in      order of the system. NT >= 0.
+//   NRHS  in      number of right-hand sides. NRHS >= 1.
+//   C1    in/out  (1:NT, 1:NT) column-major. On entry the matrix; on return working values
+//                 of the elimination, of no use to the caller.
+//   RHS   in/out  (1:NT, 1:NRHS) column-major, leading dimension NT. On entry the right-hand
+//                 sides; on return with KWJ = 0 the solutions, with KWJ = 1 the partial work
+//                 of the plain loops up to the failing column.
+//   EPS   in      pivot threshold: a pivot of magnitude EPS or less fails. EPS >= 0.
+//   KWJ   out     0: solved; 1: a pivot failed the threshold.
+// Uses the threads of OpenMP (the team sized by the work); the results do not depend on it.
 void LINSOL(const std::int32_t& NT, const std::int32_t& NRHS, Matrix& C1, Matrix& RHS,
             const double& EPS, std::int32_t& KWJ);
 

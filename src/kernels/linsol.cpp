@@ -13,6 +13,13 @@
 // One team of threads carries the whole elimination: the narrow leaves of a panel on one
 // thread, the rest of the panel with each thread owning a share of its rows, and the trailing
 // update in tasks handed out as threads become free.
+//
+// The team's rule: every step that the team carries out together (the routines below that
+// say "on every thread of the team") is called by every thread and ends with the team met at
+// its barrier, so that whatever the step wrote is visible to every thread when the next step
+// begins. Within a step, work that one thread does alone (#pragma omp master) is followed by a
+// meeting before any other thread reads it; shared loops end with "nowait" and the meeting
+// that follows them.
 #include <omp.h>
 
 #include <algorithm>
@@ -28,11 +35,11 @@
 #include "kernels/linsol_blocked.hpp"
 #include "kernels/linsol_columns.hpp"
 #include "kernels/linsol_team.hpp"
+#include "kernels/simd.hpp"
 
 namespace qiro {
 namespace {
 
-using chain::Index;
 constexpr Index MR = chain::kStripRows;
 constexpr Index NR = chain::kTileColumns;
 
@@ -165,8 +172,8 @@ void take_pivot(const System& s, Index c0, Index c1, Index k, Index row, double 
 // the two rows, reciprocal, and the products for the columns up to c1, each column searched as
 // it is updated. Rows are exchanged within these columns only; the other columns of the panel
 // receive the exchanges later. Returns the column whose pivot fails the threshold, or -1.
-Index eliminate_leaf(const System& s, Index c0, Index c1, double eps, Workspace& ws, bool vector) {
-  columns::Largest largest = columns::find_largest(s.nt - c0, s.a + c0 + c0 * s.nt, vector);
+Index eliminate_leaf(const System& s, Index c0, Index c1, double eps, Workspace& ws) {
+  columns::Largest largest = columns::find_largest(s.nt - c0, s.a + c0 + c0 * s.nt);
   for (Index k = c0; k < c1; ++k) {
     if (std::fabs(largest.value) - eps <= 0.0) return k;
     const Index row = largest.position < 0 ? k : k + largest.position;
@@ -175,7 +182,7 @@ Index eliminate_leaf(const System& s, Index c0, Index c1, double eps, Workspace&
     for (Index j = k + 1; j < c1; ++j) {
       double* column = s.a + j * s.nt;
       const columns::Largest found = columns::subtract_multiple(
-          s.nt - k - 1, column + k + 1, multipliers, column[k], j == k + 1, vector);
+          s.nt - k - 1, column + k + 1, multipliers, column[k], j == k + 1);
       if (j == k + 1) largest = found;
     }
   }
@@ -200,16 +207,16 @@ void exchange_rows(const System& s, Index r0, Index w, const ColumnBlock& block,
 // the tile), then is scaled by its row's reciprocal. The w by w block of multipliers at
 // (r0, r0) is taken packed from ws.pivot_block.
 void solve_pivot_rows(const System& s, Index r0, Index w, const ColumnBlock& block,
-                      const Workspace& ws, bool vector) {
+                      const Workspace& ws) {
   for (Index top = 0; top < w; top += MR) {
     const Index rows = std::min(MR, w - top);
     double* strip = block.first + r0 + top;
     double* packed_strip = block.packed + top * NR;
     chain::subtract_products(rows, block.n, top, ws.pivot_block.get() + top * w, MR * w,
-                             block.packed, NR * w, strip, s.nt, vector);
+                             block.packed, NR * w, strip, s.nt);
     chain::pack_tiles(rows, block.n, strip, s.nt, packed_strip, NR * w);
     chain::solve_tile_rows(rows, block.n, s.a + (r0 + top) * (s.nt + 1), s.nt,
-                           ws.reciprocal.data() + r0 + top, packed_strip, NR * w, vector);
+                           ws.reciprocal.data() + r0 + top, packed_strip, NR * w);
     chain::unpack_tiles(rows, block.n, packed_strip, NR * w, strip, s.nt);
   }
 }
@@ -242,8 +249,7 @@ void transpose_pivot_block(const System& s, Index r0, Index w) {
 // their multipliers subtracted from every row below r0+w; the pivot rows are then also kept
 // transposed below the diagonal, where the multipliers are no longer needed. The products are
 // handed out as tasks of kTaskRows by kTaskColumns entries, each with its whole chains.
-void complete_columns(const System& s, Index r0, Index w, Index t0, Index t1, Workspace& ws,
-                      const LinsolBlocking& blocking) {
+void complete_columns(const System& s, Index r0, Index w, Index t0, Index t1, Workspace& ws) {
   if (w == 0 || t0 >= t1) return;
   const Index row0 = r0 + w;
   const Index rows_below = s.nt - row0;
@@ -262,7 +268,7 @@ void complete_columns(const System& s, Index r0, Index w, Index t0, Index t1, Wo
   for (Index c = 0; c < chunk_count; ++c) {
     const ColumnBlock& chunk = chunks[static_cast<std::size_t>(c)];
     exchange_rows(s, r0, w, chunk, ws);
-    solve_pivot_rows(s, r0, w, chunk, ws, blocking.vector_kernel);
+    solve_pivot_rows(s, r0, w, chunk, ws);
   }
   ws.barrier.wait();
 #pragma omp master
@@ -273,7 +279,7 @@ void complete_columns(const System& s, Index r0, Index w, Index t0, Index t1, Wo
     const Index row = task % row_blocks * kTaskRows;
     chain::subtract_products(std::min(kTaskRows, rows_below - row), block.n, w,
                              ws.multipliers.get() + row * w, MR * w, block.packed, NR * w,
-                             block.first + row0 + row, s.nt, blocking.vector_kernel);
+                             block.first + row0 + row, s.nt);
     if (row == 0) transpose_pivot_rows(s, r0, w, block);
   }
   ws.barrier.wait();
@@ -292,7 +298,7 @@ void complete_panel_columns(const System& s, Index c0, Index middle, Index c1,
   const auto solve_chunk = [&](Index c) {
     const ColumnBlock& chunk = chunks[static_cast<std::size_t>(c)];
     exchange_rows(s, c0, w, chunk, ws);
-    solve_pivot_rows(s, c0, w, chunk, ws, blocking.vector_kernel);
+    solve_pivot_rows(s, c0, w, chunk, ws);
   };
   const bool shared = w * w * (c1 - middle) > blocking.parallel_work;
 #pragma omp master
@@ -310,13 +316,13 @@ void complete_panel_columns(const System& s, Index c0, Index middle, Index c1,
     ws.barrier.wait();
   }
   chain::subtract_products(rows, c1 - middle, w, mine.packed, MR * w, ws.pivot_rows.get(), NR * w,
-                           s.a + begin + middle * s.nt, s.nt, blocking.vector_kernel);
+                           s.a + begin + middle * s.nt, s.nt);
   ws.barrier.wait();
 }
 
 // Gives columns c0..middle-1 the exchanges of pivot columns middle..end-1, so that their
-// multipliers stay with the rows of their data: few on one thread, which the team meets
-// before anyone reads those columns again; many shared out by columns.
+// multipliers stay with the rows of their data, on every thread of the team: few on one
+// thread, many shared out by columns.
 void exchange_left_columns(const System& s, Index c0, Index middle, Index end, Workspace& ws) {
   const std::vector<ColumnBlock> chunks = column_blocks(s, c0, middle, kColumnChunk, 0, ws);
   const Index chunk_count = static_cast<Index>(chunks.size());
@@ -326,10 +332,10 @@ void exchange_left_columns(const System& s, Index c0, Index middle, Index end, W
   if ((middle - c0) * (end - middle) <= kExchangesOnOneThread) {
 #pragma omp master
     for (Index c = 0; c < chunk_count; ++c) exchange_chunk(c);
-    return;
-  }
+  } else {
 #pragma omp for schedule(dynamic) nowait
-  for (Index c = 0; c < chunk_count; ++c) exchange_chunk(c);
+    for (Index c = 0; c < chunk_count; ++c) exchange_chunk(c);
+  }
   ws.barrier.wait();
 }
 
@@ -343,7 +349,7 @@ Index factor_columns(const System& s, Index c0, Index c1, double eps, const Pane
                      Workspace& ws, const LinsolBlocking& blocking) {
   if (c1 - c0 <= blocking.leaf_width) {
 #pragma omp master
-    ws.failed_column = eliminate_leaf(s, c0, c1, eps, ws, blocking.vector_kernel);
+    ws.failed_column = eliminate_leaf(s, c0, c1, eps, ws);
     ws.barrier.wait();
     return ws.failed_column;
   }
@@ -364,10 +370,10 @@ Index eliminate(const System& s, double eps, Workspace& ws, const LinsolBlocking
     const PanelRows mine = panel_rows_of_this_thread(s, k0, ws);
     const Index failed = factor_columns(s, k0, k1, eps, mine, ws, blocking);
     if (failed >= 0) {
-      complete_columns(s, k0, failed - k0, s.nt, s.nt + s.nrhs, ws, blocking);
+      complete_columns(s, k0, failed - k0, s.nt, s.nt + s.nrhs, ws);
       return failed;
     }
-    complete_columns(s, k0, k1 - k0, k1, s.nt + s.nrhs, ws, blocking);
+    complete_columns(s, k0, k1 - k0, k1, s.nt + s.nrhs, ws);
   }
   return -1;
 }

@@ -12,7 +12,6 @@ namespace qiro {
 struct LinsolBlocking {
   std::int64_t panel_width = 256;  // pivot columns factored together before the trailing update
   std::int64_t leaf_width = 8;     // columns of a panel eliminated one by one
-  bool vector_kernel = true;       // AVX2 kernel where available; false: portable kernel only
   // Work, in products, below which the pivot rows of a panel step are finished on one thread;
   // the team has one thread for every 4 times that much work of the whole elimination.
   // 0: all threads, sharing every step.

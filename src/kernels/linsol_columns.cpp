@@ -1,18 +1,11 @@
-// Column operations with an AVX2 version chosen at run time and a portable version that
-// performs the same operations in the same order.
+// Column operations: an AVX2 path and a portable path that performs the same operations in
+// the same order (simd.hpp).
 #include "kernels/linsol_columns.hpp"
-
-#include <immintrin.h>
 
 #include <cmath>
 
 namespace qiro::columns {
 namespace {
-
-bool processor_has_avx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
 
 // Takes X(i) for i = BEGIN..N-1 into BEST where its magnitude is strictly larger.
 Largest search_from(Index begin, Index n, const double* x, Largest best) {
@@ -22,6 +15,7 @@ Largest search_from(Index begin, Index n, const double* x, Largest best) {
   return best;
 }
 
+#if QIRO_X86
 // Four lanes, lane l seeing positions l, l+4, l+8, ...: the largest magnitude of each lane
 // with its first position, then the lanes merged (largest magnitude, lowest position).
 struct LaneSearch {
@@ -30,11 +24,11 @@ struct LaneSearch {
   __m256d next;
 };
 
-__attribute__((target("avx2"))) inline LaneSearch start_lanes() {
+[[gnu::target("avx2")]] inline LaneSearch start_lanes() {
   return {_mm256_setzero_pd(), _mm256_set1_pd(-1.0), _mm256_set_pd(3.0, 2.0, 1.0, 0.0)};
 }
 
-__attribute__((target("avx2"))) inline void take_lanes(LaneSearch& lanes, __m256d v) {
+[[gnu::target("avx2")]] inline void take_lanes(LaneSearch& lanes, __m256d v) {
   const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), v);
   const __m256d larger = _mm256_cmp_pd(magnitude, lanes.magnitude, _CMP_GT_OQ);
   lanes.magnitude = _mm256_blendv_pd(lanes.magnitude, magnitude, larger);
@@ -42,7 +36,7 @@ __attribute__((target("avx2"))) inline void take_lanes(LaneSearch& lanes, __m256
   lanes.next = _mm256_add_pd(lanes.next, _mm256_set1_pd(4.0));
 }
 
-__attribute__((target("avx2"))) Largest merge_lanes(const LaneSearch& lanes, const double* x) {
+[[gnu::target("avx2")]] Largest merge_lanes(const LaneSearch& lanes, const double* x) {
   double magnitude[4];
   double position[4];
   _mm256_storeu_pd(magnitude, lanes.magnitude);
@@ -58,14 +52,14 @@ __attribute__((target("avx2"))) Largest merge_lanes(const LaneSearch& lanes, con
   return best;
 }
 
-__attribute__((target("avx2"))) Largest find_largest_avx2(Index n, const double* x) {
+[[gnu::target("avx2")]] Largest find_largest_avx2(Index n, const double* x) {
   LaneSearch lanes = start_lanes();
   Index i = 0;
   for (; i + 4 <= n; i += 4) take_lanes(lanes, _mm256_loadu_pd(x + i));
   return search_from(i, n, x, merge_lanes(lanes, x));
 }
 
-__attribute__((target("avx2"))) Largest subtract_multiple_avx2(Index n, double* x, const double* m,
+[[gnu::target("avx2")]] Largest subtract_multiple_avx2(Index n, double* x, const double* m,
                                                                double u, bool search) {
   const __m256d pivot_row_entry = _mm256_set1_pd(u);
   Index i = 0;
@@ -88,16 +82,21 @@ __attribute__((target("avx2"))) Largest subtract_multiple_avx2(Index n, double* 
   for (; i < n; ++i) x[i] = x[i] - m[i] * u;
   return search_from(tail, n, x, merge_lanes(lanes, x));
 }
+#endif
 
 }  // namespace
 
-Largest find_largest(Index n, const double* x, bool vector) {
-  if (vector && processor_has_avx2()) return find_largest_avx2(n, x);
+Largest find_largest(Index n, const double* x) {
+#if QIRO_X86
+  if (simd::use_avx2()) return find_largest_avx2(n, x);
+#endif
   return search_from(0, n, x, Largest{});
 }
 
-Largest subtract_multiple(Index n, double* x, const double* m, double u, bool search, bool vector) {
-  if (vector && processor_has_avx2()) return subtract_multiple_avx2(n, x, m, u, search);
+Largest subtract_multiple(Index n, double* x, const double* m, double u, bool search) {
+#if QIRO_X86
+  if (simd::use_avx2()) return subtract_multiple_avx2(n, x, m, u, search);
+#endif
   for (Index i = 0; i < n; ++i) x[i] = x[i] - m[i] * u;
   return search ? search_from(0, n, x, Largest{}) : Largest{};
 }

@@ -3,11 +3,9 @@
 // subtract) and finding the entry of largest magnitude, the first among equals.
 #pragma once
 
-#include <cstdint>
+#include "kernels/simd.hpp"
 
 namespace qiro::columns {
-
-using Index = std::int64_t;
 
 // The entry of largest magnitude of a column segment, and its position (-1 when no entry is
 // above zero in magnitude; NaN entries are never taken).
@@ -20,8 +18,7 @@ struct Largest {
 // Returns the first position 0..N-1 of X of largest magnitude.
 //   N       in   length of the segment
 //   X       in   (N) the segment
-//   VECTOR  in   use AVX2 when the processor has it (same result)
-Largest find_largest(Index n, const double* x, bool vector);
+Largest find_largest(Index n, const double* x);
 
 // X(i) := X(i) - M(i)*U for i = 0..N-1, then returns the first position of largest magnitude
 // of the new X when SEARCH is set.
@@ -30,7 +27,6 @@ Largest find_largest(Index n, const double* x, bool vector);
 //   M       in      (N) the multipliers; does not overlap X
 //   U       in      the pivot row entry
 //   SEARCH  in      whether to search the new X
-//   VECTOR  in      use AVX2 when the processor has it (same results)
-Largest subtract_multiple(Index n, double* x, const double* m, double u, bool search, bool vector);
+Largest subtract_multiple(Index n, double* x, const double* m, double u, bool search);
 
 }  // namespace qiro::columns

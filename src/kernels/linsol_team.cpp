@@ -2,9 +2,7 @@
 
 #include <thread>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
+#include "kernels/simd.hpp"
 
 namespace qiro {
 namespace {
@@ -15,7 +13,7 @@ constexpr int kSpins = 4000;
 constexpr int kYields = 10000;
 
 void pause_briefly() {
-#if defined(__x86_64__) || defined(__i386__)
+#if QIRO_X86
   _mm_pause();
 #endif
 }

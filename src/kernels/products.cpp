@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kernels/kernels.hpp"
+#include "kernels/simd.hpp"
 
 namespace qiro {
 
@@ -95,9 +96,7 @@ NonZeroSpan tile_terms(const NonZeroSpan* rows, std::int64_t row_count, const No
           std::min(row_union.last, column_union.last)};
 }
 
-// Four doubles side by side: one vector register where the processor has 256-bit vectors.
-using Lanes = double __attribute__((vector_size(32)));
-
+using simd::Lanes;
 
 // Entries (i0+r, k0+c) of X*A for r < Rows, c < Cols, into new_rows[(k0+c)*Rows + r], summing
 // the terms l = terms.first..terms.last in ascending order from 0.0. packed holds the old rows
@@ -171,17 +170,35 @@ template <std::int64_t Rows>
   }
 }
 
-// One block of rows (Rows of them, or a single row), compiled for the widest vector unit the
-// processor has.
-[[gnu::target_clones("avx2", "default")]] void multiply_row_block(
-    bool full, std::int64_t n, double* x, std::int64_t ldx, const double* a, std::int64_t lda,
-    const NonZeroSpan* rows, const NonZeroSpan* columns, double* scratch) {
+// One block of rows (Rows of them, or a single row).
+[[gnu::always_inline]] inline void multiply_row_block(bool full, std::int64_t n, double* x,
+                                                      std::int64_t ldx, const double* a,
+                                                      std::int64_t lda, const NonZeroSpan* rows,
+                                                      const NonZeroSpan* columns,
+                                                      double* scratch) {
   if (full) {
     multiply_rows<kRowBlock>(n, x, ldx, a, lda, rows, columns, scratch);
   } else {
     multiply_rows<1>(n, x, ldx, a, lda, rows, columns, scratch);
   }
 }
+
+void multiply_row_block_portable(bool full, std::int64_t n, double* x, std::int64_t ldx,
+                                 const double* a, std::int64_t lda, const NonZeroSpan* rows,
+                                 const NonZeroSpan* columns, double* scratch) {
+  multiply_row_block(full, n, x, ldx, a, lda, rows, columns, scratch);
+}
+
+#if QIRO_X86
+// The same block with the lanes in 256-bit registers.
+[[gnu::target("avx2")]] void multiply_row_block_avx2(bool full, std::int64_t n, double* x,
+                                                     std::int64_t ldx, const double* a,
+                                                     std::int64_t lda, const NonZeroSpan* rows,
+                                                     const NonZeroSpan* columns,
+                                                     double* scratch) {
+  multiply_row_block(full, n, x, ldx, a, lda, rows, columns, scratch);
+}
+#endif
 
 // Sums W(i0+c) = sum over j of AINT(j,i0+c)*V(j) for c < Count, formed side by side.
 template <std::int64_t Count>
@@ -197,17 +214,12 @@ void column_sums(std::int32_t N, const Matrix& AINT, const NodeVector& V, std::i
 
 }  // namespace
 
-// Replaces X by X*AINT, in place: row i of X becomes the sum over l of X(i,l)*AINT(l,.).
-// Rows are formed in blocks that are stored only when complete; for large N the blocks are
-// shared out among threads, each with its own scratch, released before return.
+// RMULT: rows are formed in blocks that are stored only when complete; for large N the blocks
+// are shared out among threads, each with its own scratch, released before return.
 // When every entry of X and AINT is finite, a term with a zero factor is exactly zero and the
 // running sum, which starts at +0.0, is never -0.0, so adding the term leaves it unchanged:
 // the terms outside the non-zero spans of the rows and columns of a tile are left out, and the
 // result is bit for bit that of the full sums.
-//   N     in      nodes 0..N
-//   X     in/out  (0:N, 0:N)
-//   AINT  in      (0:N, 0:N)
-//   W     work    (0:N); holds row N of the new X on return
 void RMULT(const std::int32_t& N, Matrix& X, const Matrix& AINT, NodeVector& W) {
   const std::int64_t n = std::int64_t{N} + 1;
   const std::int64_t ldx = X.stride(1);
@@ -224,23 +236,27 @@ void RMULT(const std::int32_t& N, Matrix& X, const Matrix& AINT, NodeVector& W) 
   const std::int64_t groups = full_blocks + n % kRowBlock;
   const int threads = n >= kParallelOrder ? std::max(1, omp_get_max_threads()) : 1;
   std::vector<double> scratch(static_cast<std::size_t>(threads * 2 * kRowBlock * n));
+  [[maybe_unused]] const bool avx2 = simd::use_avx2();
 
 #pragma omp parallel for num_threads(threads) if (threads > 1) schedule(dynamic)
   for (std::int64_t g = 0; g < groups; ++g) {
     double* block_scratch = scratch.data() + omp_get_thread_num() * 2 * kRowBlock * n;
     const bool full = g < full_blocks;
     const std::int64_t i0 = full ? g * kRowBlock : full_blocks * kRowBlock + (g - full_blocks);
-    multiply_row_block(full, n, x + i0, ldx, a, lda, rows.data() + i0, columns.data(),
-                       block_scratch);
+#if QIRO_X86
+    if (avx2) {
+      multiply_row_block_avx2(full, n, x + i0, ldx, a, lda, rows.data() + i0, columns.data(),
+                              block_scratch);
+      continue;
+    }
+#endif
+    multiply_row_block_portable(full, n, x + i0, ldx, a, lda, rows.data() + i0, columns.data(),
+                                block_scratch);
   }
   for (std::int32_t k = 0; k <= N; ++k) W(k) = X(N, k);
 }
 
-// Replaces V by transpose(AINT)*V: V(i) becomes the sum over j of AINT(j,i)*V(j).
-//   N     in      nodes 0..N
-//   V     in/out  (0:N)
-//   AINT  in      (0:N, 0:N)
-//   W     work    (0:N); holds a copy of the new V on return
+// TVMULT: blocks of kSumBlock sums advance together, one row j of AINT at a time.
 void TVMULT(const std::int32_t& N, NodeVector& V, const Matrix& AINT, NodeVector& W) {
   std::int32_t i = 0;
   for (; i + kSumBlock <= N + 1; i += kSumBlock) column_sums<kSumBlock>(N, AINT, V, i, W);
@@ -248,12 +264,7 @@ void TVMULT(const std::int32_t& N, NodeVector& V, const Matrix& AINT, NodeVector
   for (std::int32_t p = 0; p <= N; ++p) V(p) = W(p);
 }
 
-// Replaces V by AINT*V: V(i) becomes the integral from A to x(i) of the function whose node
-// values V held. The sums of all rows advance together, one column j at a time.
-//   N     in      nodes 0..N
-//   AINT  in      (0:N, 0:N)
-//   V     in/out  (0:N)
-//   W     work    (0:N); holds a copy of the new V on return
+// VMULT: the sums of all rows advance together, one column j of AINT at a time.
 void VMULT(const std::int32_t& N, const Matrix& AINT, NodeVector& V, NodeVector& W) {
   double* w = W.address(0);
   for (std::int32_t i = 0; i <= N; ++i) w[i] = 0.0;

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
+#include "kernels/integration_rules.hpp"
 #include "kernels/kernels.hpp"
+#include "support/reference_intmat.hpp"
 
 namespace qiro {
 namespace {
@@ -141,13 +145,71 @@ TEST(IntmatTest, NoRuleGivesAnAllZeroMatrix) {
     std::int32_t MDL;
     std::int32_t N;
   };
-  // MDL below 1 has no rule; the cubic rule does not fit N < 3.
-  const Case cases[] = {{0, 4}, {-1, 4}, {2, 1}, {2, 2}};
+  // MDL below 1 or above 2 has no rule; the cubic rule does not fit N < 3. The zeros are +0.0
+  // whatever the sign of H: nothing is scaled.
+  const Case cases[] = {{0, 4},
+                        {-1, 4},
+                        {std::numeric_limits<std::int32_t>::min(), 4},
+                        {3, 4},
+                        {7, 10},
+                        {std::numeric_limits<std::int32_t>::max(), 4},
+                        {2, 0},
+                        {2, 1},
+                        {2, 2}};
   for (const Case& c : cases) {
-    const Matrix AINT = built_matrix(c.N, 0.25, c.MDL);
-    for (std::int32_t p = 0; p <= c.N; ++p) {
-      for (std::int32_t l = 0; l <= c.N; ++l) {
-        EXPECT_EQ(AINT(l, p), 0.0) << "MDL=" << c.MDL << " N=" << c.N << " l=" << l << " p=" << p;
+    for (const double H : {0.25, -0.25}) {
+      const Matrix AINT = built_matrix(c.N, H, c.MDL);
+      for (std::int32_t p = 0; p <= c.N; ++p) {
+        for (std::int32_t l = 0; l <= c.N; ++l) {
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(AINT(l, p)), 0u)
+              << "MDL=" << c.MDL << " N=" << c.N << " H=" << H << " l=" << l << " p=" << p;
+        }
+      }
+    }
+  }
+}
+
+bool same_bits(const Matrix& a, const Matrix& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+// The matrix of the rules placed by assignments and corrections, scaled afterwards, for every
+// size the cubic rule fits up to N = 300 (and the trapezoidal rule from N = 1); spacings of
+// both signs, so that the signs of the zeros show too.
+TEST(IntmatTest, SumsOfLocalRulesAreBitForBitThePlacedRules) {
+  for (const std::int32_t MDL : {1, 2}) {
+    for (std::int32_t N = MDL == 1 ? 1 : 3; N <= 300; ++N) {
+      for (const double H : {1.0 / N, 0.1, -0.37}) {
+        Matrix expected({Bounds{0, N}, Bounds{0, N}});
+        reference::INTMAT(N, H, MDL, expected);
+        ASSERT_TRUE(same_bits(built_matrix(N, H, MDL), expected))
+            << "MDL=" << MDL << " N=" << N << " H=" << H;
+      }
+    }
+  }
+}
+
+// Row l is the sum of the local rules of subintervals 1..l times the scale: the cumulative sums
+// of the local weights give the rows exactly.
+TEST(IntmatTest, RowsAreTheCumulativeSumsOfTheLocalRules) {
+  const double H = 0.1;
+  for (const std::int32_t MDL : {1, 2}) {
+    for (const std::int32_t N : {1, 2, 3, 4, 5, 6, 7, 8, 50}) {
+      if (!rule_fits(MDL, N)) continue;
+      const Matrix AINT = built_matrix(N, H, MDL);
+      std::vector<double> c(static_cast<std::size_t>(N) + 1, 0.0);
+      for (std::int32_t l = 0; l <= N; ++l) {
+        if (l >= 1) {
+          const LocalRule rule = local_rule(MDL, N, l);
+          for (std::int32_t q = 0; q < rule.count; ++q) {
+            ASSERT_TRUE(rule_reaches(l, rule.first_node + q));
+            c[rule.first_node + q] += rule.weight[q];
+          }
+        }
+        for (std::int32_t p = 0; p <= N; ++p) {
+          EXPECT_EQ(AINT(l, p), c[p] * rule_scale(MDL, H))
+              << "MDL=" << MDL << " N=" << N << " l=" << l << " p=" << p;
+        }
       }
     }
   }

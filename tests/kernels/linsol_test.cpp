@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "kernels/chain_gemm.hpp"
 #include "kernels/linsol_blocked.hpp"
 #include "kernels/linsol_columns.hpp"
+#include "kernels/simd.hpp"
 #include "support/reference_linsol.hpp"
 
 namespace qiro {
@@ -199,18 +201,20 @@ void expect_same_as_reference(Kind kind, std::int32_t nt, std::int32_t nrhs,
 
 struct BlockingCase {
   LinsolBlocking blocking;
+  bool portable;  // the portable paths of the kernels only
   std::vector<std::int32_t> sizes;
 };
 
 TEST(Linsol, BlockedMatchesReferenceLoopsBitForBit) {
   // parallel_work = 0 puts every block update on all threads, however small.
   const std::vector<BlockingCase> cases = {
-      {{8, 1, true, 0}, {1, 2, 7, 8, 9, 29}},
-      {{8, 8, true, 0}, {7, 8, 9, 29}},
-      {{16, 4, true, 0}, {15, 16, 17, 53}},
-      {{16, 4, false, 0}, {15, 16, 17, 53}},
-      {{24, 5, true, 0}, {23, 24, 25, 77}},
-      {LinsolBlocking{}, {2, 255, 256, 257, 530}},
+      {{.panel_width = 8, .leaf_width = 1, .parallel_work = 0}, false, {1, 2, 7, 8, 9, 29}},
+      {{.panel_width = 8, .leaf_width = 8, .parallel_work = 0}, false, {7, 8, 9, 29}},
+      {{.panel_width = 16, .leaf_width = 4, .parallel_work = 0}, false, {15, 16, 17, 53}},
+      {{.panel_width = 16, .leaf_width = 4, .parallel_work = 0}, true, {15, 16, 17, 53}},
+      {{.panel_width = 24, .leaf_width = 5, .parallel_work = 0}, false, {23, 24, 25, 77}},
+      {LinsolBlocking{}, false, {2, 255, 256, 257, 530}},
+      {LinsolBlocking{}, true, {2, 257, 530}},
   };
   const std::vector<Kind> kinds = {Kind::kRandom, Kind::kTies, Kind::kExchanges,
                                    Kind::kZeroColumn, Kind::kRepeatedRow};
@@ -220,8 +224,10 @@ TEST(Linsol, BlockedMatchesReferenceLoopsBitForBit) {
         for (const int threads : {1, 4}) {
           SCOPED_TRACE(::testing::Message()
                        << "panel " << c.blocking.panel_width << " leaf " << c.blocking.leaf_width
-                       << " vector " << c.blocking.vector_kernel << " NT " << nt << " kind "
+                       << " portable " << c.portable << " NT " << nt << " kind "
                        << static_cast<int>(kind) << " threads " << threads);
+          std::optional<simd::PortablePathsOnly> portable;
+          if (c.portable) portable.emplace();
           expect_same_as_reference(kind, nt, kind == Kind::kRandom ? 3 : 1, c.blocking, threads);
         }
       }
@@ -232,7 +238,6 @@ TEST(Linsol, BlockedMatchesReferenceLoopsBitForBit) {
 // The product kernel against the plain chains c := c - a(i,p)*b(p,j), p ascending, for blocks
 // whose sizes fall on and off its tiles, with the AVX2 kernel and without.
 TEST(Linsol, ProductKernelMatchesPlainChains) {
-  using chain::Index;
   struct Shape {
     Index m, n, kc;
   };
@@ -245,9 +250,11 @@ TEST(Linsol, ProductKernelMatchesPlainChains) {
     return block;
   };
   for (const Shape& shape : shapes) {
-    for (const bool vector : {true, false}) {
+    for (const bool portable_only : {false, true}) {
       SCOPED_TRACE(::testing::Message() << shape.m << "x" << shape.n << "x" << shape.kc
-                                        << " vector " << vector);
+                                        << " portable " << portable_only);
+      std::optional<simd::PortablePathsOnly> portable;
+      if (portable_only) portable.emplace();
       const Index ld = shape.m + 3;  // leading dimension of A and C; B has kc + 2
       const std::vector<double> a = random_block(ld, shape.kc);
       const std::vector<double> b = random_block(shape.kc + 2, shape.n);
@@ -270,7 +277,7 @@ TEST(Linsol, ProductKernelMatchesPlainChains) {
       chain::pack_tiles(shape.kc, shape.n, b.data(), shape.kc + 2, packed_b.data(), stride);
       chain::subtract_products(shape.m, shape.n, shape.kc, packed_a.data(),
                                chain::kStripRows * shape.kc, packed_b.data(), stride, c.data(),
-                               ld, vector);
+                               ld);
       EXPECT_EQ(std::memcmp(c.data(), expected.data(), c.size() * sizeof(double)), 0);
     }
   }
@@ -282,7 +289,7 @@ TEST(Linsol, LargestEntryIsTheFirstAmongEquals) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
     std::vector<double> x;
-    chain::Index position;
+    Index position;
   };
   const std::vector<Case> cases = {
       {{1.0, -3.0, 3.0, 2.0}, 1},
@@ -295,10 +302,13 @@ TEST(Linsol, LargestEntryIsTheFirstAmongEquals) {
       {{0.0, 0.0, 0.0, 5.0, 5.0, -5.0, 5.0, 0.0}, 3},
   };
   for (const Case& c : cases) {
-    for (const bool vector : {true, false}) {
-      SCOPED_TRACE(::testing::Message() << "case " << &c - cases.data() << " vector " << vector);
+    for (const bool portable_only : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "case " << &c - cases.data() << " portable "
+                                        << portable_only);
+      std::optional<simd::PortablePathsOnly> portable;
+      if (portable_only) portable.emplace();
       const columns::Largest found =
-          columns::find_largest(static_cast<chain::Index>(c.x.size()), c.x.data(), vector);
+          columns::find_largest(static_cast<Index>(c.x.size()), c.x.data());
       EXPECT_EQ(found.position, c.position);
       if (c.position >= 0) {
         EXPECT_EQ(found.value, c.x[static_cast<std::size_t>(c.position)]);

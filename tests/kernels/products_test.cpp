@@ -7,6 +7,7 @@
 #include <random>
 
 #include "kernels/kernels.hpp"
+#include "kernels/simd.hpp"
 #include "support/reference_products.hpp"
 
 namespace qiro {
@@ -160,7 +161,9 @@ std::int64_t first_bit_difference(const T& a, const T& b) {
   return -1;
 }
 
-TEST(ProductsTest, ProductsMatchThePlainLoopsBitForBit) {
+// Random tables and vectors of several sizes through RMULT, TVMULT and VMULT and through the
+// plain loops: every bit of the results and of W must agree.
+void expect_products_match_the_plain_loops() {
   std::mt19937_64 engine(20230404);
   for (const std::int32_t N : {0, 1, 2, 7, 100, 257}) {
     Matrix AINT = square_table(N);
@@ -192,9 +195,11 @@ TEST(ProductsTest, ProductsMatchThePlainLoopsBitForBit) {
   }
 }
 
+TEST(ProductsTest, ProductsMatchThePlainLoopsBitForBit) { expect_products_match_the_plain_loops(); }
+
 // Powers of the integration matrices are banded: RMULT leaves out terms that are exactly zero,
 // which must not change a bit, also where the zeros carry a sign (H < 0).
-TEST(ProductsTest, PowersOfAintMatchThePlainLoopsBitForBit) {
+void expect_powers_of_aint_match_the_plain_loops() {
   for (const std::int32_t MDL : {1, 2}) {
     for (const std::int32_t N : {3, 9, 100, 257}) {
       for (const double H : {1.0 / N, -0.37}) {
@@ -212,6 +217,17 @@ TEST(ProductsTest, PowersOfAintMatchThePlainLoopsBitForBit) {
       }
     }
   }
+}
+
+TEST(ProductsTest, PowersOfAintMatchThePlainLoopsBitForBit) {
+  expect_powers_of_aint_match_the_plain_loops();
+}
+
+// The same comparisons with every kernel on its portable path, whatever the processor has.
+TEST(ProductsTest, PortablePathsMatchThePlainLoopsBitForBit) {
+  const simd::PortablePathsOnly portable;
+  expect_products_match_the_plain_loops();
+  expect_powers_of_aint_match_the_plain_loops();
 }
 
 }  // namespace

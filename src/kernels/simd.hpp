@@ -1,0 +1,71 @@
+// The kernels' one convention for vector instructions.
+//
+// A kernel with a vector path keeps a portable path beside it that performs the same
+// operations in the same order, and chooses at each call:
+//
+//     #if QIRO_X86
+//       if (simd::use_avx2()) return kernel_avx2(...);
+//     #endif
+//       return kernel_portable(...);
+//
+// The AVX2 paths are functions marked [[gnu::target("avx2")]], written with the intrinsics of
+// <immintrin.h> or with the lane type below; nothing else includes <immintrin.h>. The portable
+// paths run where the processor lacks AVX2, and on every processor while PortablePathsOnly is
+// in force, so that tests run both paths of every kernel on any machine.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define QIRO_X86 1
+#include <immintrin.h>
+#else
+#define QIRO_X86 0
+#endif
+
+namespace qiro {
+
+// Positions and extents in the kernels: 64 bits, so that products such as NT*NT cannot
+// overflow.
+using Index = std::int64_t;
+
+namespace simd {
+
+// Four doubles side by side: one register of a 256-bit vector unit; the portable path applies
+// the same lane operations in narrower registers.
+using Lanes = double __attribute__((vector_size(32)));
+
+// Whether the processor executes AVX2 instructions.
+inline bool processor_has_avx2() {
+#if QIRO_X86
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+#else
+  return false;
+#endif
+}
+
+inline std::atomic<bool> portable_paths_only{false};
+
+// Whether the kernels take their AVX2 paths: the processor has AVX2 and PortablePathsOnly is
+// not in force.
+inline bool use_avx2() {
+  return !portable_paths_only.load(std::memory_order_relaxed) && processor_has_avx2();
+}
+
+// While an object of this class lives, every kernel takes its portable path. Create it only
+// while no kernel runs (tests create it around the calls they make).
+class PortablePathsOnly {
+ public:
+  PortablePathsOnly() : previous_(portable_paths_only.exchange(true)) {}
+  ~PortablePathsOnly() { portable_paths_only.store(previous_); }
+  PortablePathsOnly(const PortablePathsOnly&) = delete;
+  PortablePathsOnly& operator=(const PortablePathsOnly&) = delete;
+
+ private:
+  bool previous_;
+};
+
+}  // namespace simd
+}  // namespace qiro
