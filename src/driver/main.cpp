@@ -6,7 +6,9 @@
 #include "driver/program.hpp"
 
 int main() {
-  // A console that has gone away must not end the run before the report is complete.
+  // A console that has gone away must not end the run before the report is complete, and a
+  // file-size limit must not end it unreported: both make the failed write an error instead.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   return qiro::run_program(stdout, stdin, stderr);
 }

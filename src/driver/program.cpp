@@ -105,7 +105,7 @@ int run_program(std::FILE* console_out, std::FILE* console_in, std::FILE* error_
     report_run_time_error(error_out,
                           RunTimeError(ErrorNumber::kNoTableStorage, Operation::Allocate, "", "storage exhausted"));
   }
-  // The program end: the report's buffer goes out with the file, then the pending line end.
+  // The program end: the report file is closed, then the pending line end is written.
   try {
     if (report) report->close();
   } catch (const RunTimeError& error) {

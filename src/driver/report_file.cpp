@@ -1,6 +1,7 @@
 #include "driver/report_file.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,10 +23,29 @@ ReportFile::ReportFile(std::string name) : name_(std::move(name)) {
                        std::string("cannot open or create the report file: ") +
                            std::strerror(errno));
   }
+  struct stat info {};
+  regular_ = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+  lock();
 }
 
 ReportFile::~ReportFile() {
   if (fd_ >= 0) ::close(fd_);
+}
+
+// Takes the lock of a regular report file without waiting. Only another run's lock refuses the
+// file; a file system without locks is written unlocked. A device (a terminal, /dev/null) is
+// shared by nature and not locked.
+void ReportFile::lock() {
+  if (!regular_) return;
+  int locked = 0;
+  do {
+    locked = ::flock(fd_, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked == 0 || errno != EWOULDBLOCK) return;
+  ::close(fd_);
+  fd_ = -1;
+  throw RunTimeError(ErrorNumber::kOpenDenied, Operation::Open, name_,
+                     "another run is using the report file");
 }
 
 void ReportFile::write_record(std::string_view record) {
@@ -33,25 +53,19 @@ void ReportFile::write_record(std::string_view record) {
   if (!written_) {
     written_ = true;
     // Only a regular file can be cut; a device such as a terminal is written as it is.
-    struct stat info {};
-    if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd_, 0) != 0) {
-      fail_write(errno);
-    }
+    if (regular_ && ::ftruncate(fd_, 0) != 0) fail_write(errno);
   }
-  buffer_.append(record);
-  buffer_.append("\r\n");
-  while (buffer_.size() >= kBufferSize) {
-    write_out(std::string_view(buffer_).substr(0, kBufferSize));
-    buffer_.erase(0, kBufferSize);
-  }
+  std::string framed;
+  framed.reserve(record.size() + 2);
+  framed.append(record);
+  framed.append("\r\n");
+  write_out(framed);
+  size_ += framed.size();
 }
 
 void ReportFile::close() {
   if (fd_ < 0) return;
-  std::string rest;
-  rest.swap(buffer_);
   const int fd = fd_;
-  if (!rest.empty()) write_out(rest);
   fd_ = -1;
   if (::close(fd) != 0 && errno != EINTR) fail_write(errno);
 }
@@ -68,7 +82,11 @@ void ReportFile::write_out(std::string_view bytes) {
 }
 
 void ReportFile::fail_write(int error_number) {
-  buffer_.clear();
+  // The part of a record that reached the file is taken off again; if that fails too, the
+  // write error is still the one reported.
+  if (regular_ && fd_ >= 0 && written_) {
+    static_cast<void>(::ftruncate(fd_, static_cast<off_t>(size_)));
+  }
   if (error_number == EBADF || error_number == EACCES || error_number == EPERM) {
     throw RunTimeError(ErrorNumber::kReportReadOnly, Operation::Write, name_, "the report file may only be read");
   }

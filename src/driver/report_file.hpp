@@ -1,9 +1,14 @@
-// The report file: records framed with CR LF, through a buffer of 1024 bytes.
+// The report file: records framed with CR LF, each written through to the file as it is
+// written, so that a run that ends at any moment - killed, crashed or on an error - leaves
+// exactly the records written so far.
 //
 // Connecting keeps an existing file as it is; the first record written cuts it to its start,
-// so after a run that wrote a record the file holds exactly that run's records.
+// so after a run that wrote a record the file holds exactly that run's records. A regular
+// report file is locked (an advisory lock) while it is connected, so that a second run in the
+// same directory cannot mix its records into it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,29 +18,34 @@ namespace qiro {
 
 class ReportFile : public RecordSink {
  public:
-  // Opens or creates the file. Throws RunTimeError F6414 when it may not be opened or created.
+  // Opens or creates the file and locks it. Throws RunTimeError F6414 when it may not be
+  // opened or created, or when another run holds its lock; the file is then left as it was.
   // A file that may only be read is connected for reading; writing to it is F6421.
   explicit ReportFile(std::string name);
   ~ReportFile() override;
   ReportFile(const ReportFile&) = delete;
   ReportFile& operator=(const ReportFile&) = delete;
 
-  // Throws RunTimeError F6421 (read-only file) or F6422 (disk full, other write failures).
+  // Writes the record and its CR LF to the file. Throws RunTimeError F6421 (read-only file) or
+  // F6422 (disk full, file-size limit, other write failures); a record that was written only
+  // in part is then cut off again, so that the file ends with the last whole record.
   void write_record(std::string_view record) override;
 
-  // Writes out the buffer and closes the file; the same errors as write_record.
+  // Closes the file, releasing its lock; the same errors as write_record.
   void close();
 
  private:
+  void lock();
   void write_out(std::string_view bytes);
   [[noreturn]] void fail_write(int error_number);
 
-  static constexpr std::size_t kBufferSize = 1024;
   std::string name_;
   int fd_ = -1;
   bool read_only_ = false;
+  bool regular_ = false;
   bool written_ = false;
-  std::string buffer_;
+  // Bytes of whole records in the file since it was cut.
+  std::uint64_t size_ = 0;
 };
 
 }  // namespace qiro

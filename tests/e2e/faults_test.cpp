@@ -136,23 +136,47 @@ std::string sample_report_through_node_2() {
                  "   2   .20000E+00   .86560E+00   .47920E+01   .60800E+01"});
 }
 
+// The whole records at the start of REPORT that together take at most LIMIT bytes.
+std::string whole_records_within(const std::string& report, std::size_t limit) {
+  const std::size_t last_end = report.rfind("\r\n", limit - 2);
+  return last_end == std::string::npos ? "" : report.substr(0, last_end + 2);
+}
+
 TEST(Faults, DiskFullWhileTheReportIsWritten) {
+  const RunResult undisturbed = run_qiro(with_input(sample_input()));
+  ASSERT_EQ(undisturbed.exit_code, 0);
+  const std::string report = undisturbed.report.value_or("");
+
   RunSetup device_full = with_input(sample_input());
   device_full.prepare = [](const std::string& directory) {
     fs::create_symlink("/dev/full", directory + "/" + kReport);
   };
 
-  // A file-size limit of 1024 bytes (its signal ignored, so that the write fails instead):
-  // the first full buffer of 1024 bytes is written, the second is refused.
+  // A file-size limit of 1024 bytes, its signal ignored by the caller: the records through
+  // node 2 take 1022 bytes; the next one is refused, and the part of it that reached the file
+  // is taken off again.
   RunSetup file_size_limit = with_input(sample_input());
   file_size_limit.prefix = {"prlimit", "--fsize=1024", "sh", "-c", "trap '' XFSZ; exec \"$0\""};
-  const std::string first_buffer = sample_report_through_node_2() + "  ";
-  ASSERT_EQ(first_buffer.size(), 1024u);
+  ASSERT_EQ(sample_report_through_node_2().size(), 1022u);
+
+  // The same with the signal of the limit in its default action, which would end the run.
+  RunSetup file_size_signal = with_input(sample_input());
+  file_size_signal.prefix = {"prlimit", "--fsize=2100"};
+
+  // The limit one byte short of the report: the closing line is refused, and the run ends
+  // there, before the completion line.
+  RunSetup last_record = with_input(sample_input());
+  last_record.prefix = {"prlimit", "--fsize=" + std::to_string(report.size() - 1)};
 
   const Fault faults[] = {
       {"report file a link to /dev/full", device_full, "F6422", ": WRITE(", kReport,
        std::nullopt},
-      {"file-size limit", file_size_limit, "F6422", ": WRITE(", kReport, first_buffer},
+      {"file-size limit", file_size_limit, "F6422", ": WRITE(", kReport,
+       sample_report_through_node_2()},
+      {"file-size limit, its signal not ignored", file_size_signal, "F6422", ": WRITE(", kReport,
+       whole_records_within(report, 2100)},
+      {"file-size limit at the last record", last_record, "F6422", ": WRITE(", kReport,
+       whole_records_within(report, report.size() - 1)},
   };
   for (const Fault& fault : faults) expect_fault(fault);
 }

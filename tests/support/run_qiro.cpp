@@ -94,6 +94,12 @@ std::string build_path(const std::string& program) {
   return (fs::path(QIRO_BUILD_DIR) / program).string();
 }
 
+std::string shell_quoted(const std::string& word) {
+  std::string quoted = "'";
+  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 std::string source_file(const std::string& path) {
   const auto text = read_file(fs::path(QIRO_SOURCE_DIR) / path);
   if (!text) throw std::runtime_error("missing source file " + path);

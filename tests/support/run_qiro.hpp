@@ -38,6 +38,9 @@ RunResult run_qiro(const RunSetup& setup);
 // The path of an executable of the build.
 std::string build_path(const std::string& program);
 
+// WORD quoted for /bin/sh: in apostrophes, each apostrophe of its own written as '\''.
+std::string shell_quoted(const std::string& word);
+
 // The contents of a file of the source tree, by its path from the top.
 std::string source_file(const std::string& path);
 
