@@ -1,5 +1,6 @@
 # Checks that the includes of src/ follow the house: each room includes only itself and the
-# rooms below it. Run as: cmake -DSOURCE_DIR=<tree> -P check_layout.cmake
+# rooms below it; companion programs in tools/ include only headers that need nothing but the
+# standard library. Run as: cmake -DSOURCE_DIR=<tree> -P check_layout.cmake
 cmake_minimum_required(VERSION 3.20)
 set(allowed_base "base")
 set(allowed_kernels "kernels;base")
@@ -20,6 +21,29 @@ foreach(room base kernels report problem solver driver)
         string(APPEND violations "  ${shown}: ${line} (${room} may include ${allowed_${room}})\n")
       endif()
     endforeach()
+  endforeach()
+endforeach()
+
+# Companion programs share the report's texts with the program, and nothing else of it; that
+# header needs nothing but the standard library.
+set(companion_headers "report/report_texts.hpp")
+file(GLOB_RECURSE companion_files "${SOURCE_DIR}/tools/*.cpp" "${SOURCE_DIR}/tools/*.hpp")
+foreach(file IN LISTS companion_files)
+  file(STRINGS "${file}" includes REGEX "^#include \"[a-z_]+/")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
+    if(NOT header IN_LIST companion_headers)
+      file(RELATIVE_PATH shown "${SOURCE_DIR}" "${file}")
+      string(APPEND violations
+             "  ${shown}: ${line} (companions include only ${companion_headers})\n")
+    endif()
+  endforeach()
+endforeach()
+foreach(header IN LISTS companion_headers)
+  file(STRINGS "${SOURCE_DIR}/src/${header}" includes REGEX "^#include \"")
+  foreach(line IN LISTS includes)
+    string(APPEND violations
+           "  src/${header}: ${line} (companions include it: standard library only)\n")
   endforeach()
 endforeach()
 

@@ -6,6 +6,7 @@
 
 #include "base/table.hpp"
 #include "report/record_sink.hpp"
+#include "report/report_texts.hpp"
 
 namespace qiro {
 
@@ -23,7 +24,7 @@ void write_result_banner(RecordSink& report);
 void write_closing_line(RecordSink& report);
 
 // The message of a singular system, for the report and the console.
-inline constexpr const char* kSingularMessage = "ERROR--BECAUSE KWJ=1,MATRIX C1 IS SINGULAR";
+using report_texts::kSingularMessage;
 
 // Writes the result table of unknown J: derivative orders 0..LEVEL (at most 0..11) at nodes
 // 0..N, in column groups of at most four orders.

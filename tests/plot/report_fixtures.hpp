@@ -1,11 +1,13 @@
 // Reports written by hand from the record layout of a qiro report, for the tests of qiro-plot:
-// every field is typed as the report prints it (E12.5 without a digit before the point,
-// three-digit exponents without the letter E, G8.3 and I3 in the echo, asterisks and
-// non-finite texts).
+// the fixed texts come from the report's texts, and every field is typed as the report prints
+// it (E12.5 without a digit before the point, three-digit exponents without the letter E, G8.3
+// and I3 in the echo, asterisks and non-finite texts).
 #pragma once
 
 #include <string>
 #include <string_view>
+
+#include "report/report_texts.hpp"
 
 namespace qiro::plot::fixtures {
 
@@ -19,43 +21,59 @@ inline std::string records(std::string_view text) {
   return framed;
 }
 
+// The list-directed record of TEXT, with its LF: a blank, then TEXT.
+inline std::string list_record(std::string_view text) {
+  return std::string(" ").append(text).append("\n");
+}
+
+// The formatted echo of one parameter, with its LF: a blank, its text, its printed value.
+inline std::string echo_record(std::string_view text, std::string_view value) {
+  return std::string(" ").append(text).append(value).append("\n");
+}
+
 // Records 1-13: the header block and the parameter echo, from the printed fields of A and B
 // (G8.3) and of R, MM, T, N, MDL, MPT (I3).
 inline std::string header(std::string_view a, std::string_view b, std::string_view r,
                           std::string_view mm, std::string_view t, std::string_view n,
                           std::string_view mdl, std::string_view mpt) {
-  return std::string("  ************************************************\n"
-                     "  **  THE BEGINNING OF SUBROUTINE QIRO-ZOL2022  **\n"
-                     "  **     FOR SOLVING BOUNDARY VALUE PROBLEM     **\n"
-                     "  **          NOW DATE __      __.____,______   **\n"
-                     "  ************************************************\n"
-                     " THE EQUATION IS ON THE INTERVAL [A,B]:  A=") +
-         std::string(a) + "    B=" + std::string(b) +
-         "\n THE NUMBER OF THE EQUATIONS       :   R=" + std::string(r) +
-         "\n  THE LARGEST ORDER OF DERIVATES"
-         "\n                  IN THE EQUATIONS :  MM=" + std::string(mm) +
-         "\n THE NUMBER OF THE BOUNDARY CONDITIONS:T=" + std::string(t) +
-         "\n THE NUMBER OF INTERPOLATING POINT :   N=" + std::string(n) +
-         "\n THE TYPE OF INTERPOLATING FUNCTION: MDL=" + std::string(mdl) +
-         "\n PRINTOUT FOR Y(X),...,Y[MPART](X) : MPT=" + std::string(mpt) + "\n";
+  using namespace report_texts;
+  std::string text;
+  for (const std::string_view record : kHeaderBanner) text += list_record(record);
+  text.append(" ").append(kIntervalText).append(" ").append(kAText).append(a);
+  text.append("    ").append(kBText).append(b).append("\n");
+  return text + echo_record(kEquationsText, r) + list_record(kLargestOrderTitle) +
+         echo_record(kLargestOrderText, mm) + echo_record(kConditionsText, t) +
+         echo_record(kSubintervalsText, n) + echo_record(kRuleText, mdl) +
+         echo_record(kPrintLevelText, mpt);
 }
 
 // Records 15 and 16: the one-blank record and the banner of the result section.
 inline const std::string result_banner =
-    " \n"
-    "       *************************************\n"
-    "       **   OUTPUT OF EQUATION SOLUTIONS  **\n"
-    "       *************************************\n";
+    list_record("") + list_record(report_texts::kResultRule) +
+    list_record(report_texts::kResultTitle) + list_record(report_texts::kResultRule);
 
 inline const std::string dashed_line =
-    " ------------------------------------------------------------------------------\n";
+    std::string(" ").append(report_texts::kTableEndDashes, '-').append("\n");
 
-inline const std::string closing_line = "   ****** THE END OF SUBROUTINE TORVEX ******\n";
+inline const std::string closing_line = list_record(report_texts::kClosingLine);
+
+// The heading row of a column group of unknown UNKNOWN (as printed in I3) with the orders
+// FIRST..LAST: per column three blanks, the letter, the number and the label, with three
+// blanks more between two columns.
+inline std::string heading(std::string_view unknown, int first, int last) {
+  using namespace report_texts;
+  std::string row(kHeadingStart);
+  for (int order = first; order <= last; ++order) {
+    if (order > first) row += "   ";
+    row.append("   ").append(kUnknownLetter).append(unknown).append(kDerivativeLabels[order]);
+  }
+  return row + "\n";
+}
 
 // R = 2, N = 10, MDL = 2, MPT = 2, [A,B] = [0,1], MORD = (2, 1): unknown 1 with orders 0..2,
 // unknown 2 with orders 0..1, one column group each.
 inline const std::string two_unknowns_table_1 =
-    " NODE         X         Y  1(X)         Y  1'(X)        Y  1''(X) \n"
+    heading("  1", 0, 2) +
     "\n"
     "   0   .00000E+00   .10000E+01   .20000E+01   .30000E+01\n"
     "   1   .10000E+00   .12015E+01   .23020E+01   .42000E+01\n"
@@ -72,7 +90,7 @@ inline const std::string two_unknowns_table_1 =
     "  10   .10000E+01   .30900E+01  -.18000E+01  -.99999E+01\n";
 
 inline const std::string two_unknowns_table_2 =
-    " NODE         X         Y  2(X)         Y  2'(X)  \n"
+    heading("  2", 0, 1) +
     "\n"
     "   0   .00000E+00  -.50000E+00   .12345E-02\n"
     "   1   .10000E+00  -.49990E+00   .20000E-02\n"
@@ -99,7 +117,7 @@ inline std::string two_unknowns_n10() {
 inline std::string two_groups_n4() {
   return records(
       header("********", "1.00    ", "  1", "  5", "  5", "  4", "  2", " 11") + result_banner +
-      " NODE         X         Y  1(X)         Y  1'(X)        Y  1''(X)       Y  1'''(X)\n"
+      heading("  1", 0, 3) +
       "\n"
       "   0  -.10000E+01   .10000-299   .10000+301   .12345E+01   .99999E+99\n"
       "   1  -.50000E+00   .20000-299   .50000+300   .23456E+01   .10000+100\n"
@@ -107,7 +125,7 @@ inline std::string two_groups_n4() {
       "   3   .50000E+00   .40000-299  -.75000+300   .45678E+01  -.12345-100\n"
       "   4   .10000E+01   .50000-299  -.10000+301   .56789E+01   .00000E+00\n" +
       dashed_line +
-      " NODE         X         Y  1(4TH)       Y  1(5TH) \n"
+      heading("  1", 4, 5) +
       "\n"
       "   0  -.10000E+01   .17977+309   .50000E+00\n"
       "   1  -.50000E+00  -.17977+309   .50000E+00\n"
@@ -122,7 +140,7 @@ inline std::string two_groups_n4() {
 inline std::string unprinted_values_n5() {
   return records(header(".000    ", "2.50    ", "  1", "  1", "  1", "  5", "  1", "  1") +
                  result_banner +
-                 " NODE         X         Y  1(X)         Y  1'(X)  \n"
+                 heading("  1", 0, 1) +
                  "\n"
                  "   0   .00000E+00   .10000E+01   1#INF.....\n"
                  "   1   .50000E+00   .20000E+01   .30000E+01\n"
@@ -143,11 +161,11 @@ inline std::string three_groups_n1() {
       "   1   .10000E+01   .20000E+01   .20000E+01   .20000E+01   .20000E+01\n";
   return records(
       header(".000    ", "1.00    ", "  1", " 11", " 11", "  1", "  1", " 11") + result_banner +
-      " NODE         X         Y  1(X)         Y  1'(X)        Y  1''(X)       Y  1'''(X)\n" +
+      heading("  1", 0, 3) +
       rows + dashed_line +
-      " NODE         X         Y  1(4TH)       Y  1(5TH)       Y  1(6TH)       Y  1(7TH) \n" +
+      heading("  1", 4, 7) +
       rows + dashed_line +
-      " NODE         X         Y  1(8TH)       Y  1(9TH)       Y  1(10TH)      Y  1(11TH)\n" +
+      heading("  1", 8, 11) +
       rows + dashed_line + closing_line);
 }
 

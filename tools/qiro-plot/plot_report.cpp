@@ -6,7 +6,6 @@
 #include "plot_report.hpp"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstddef>
 #include <limits>
@@ -15,42 +14,35 @@
 namespace qiro::plot {
 namespace {
 
-constexpr std::array<std::string_view, max_derivative_order + 1> derivative_labels = {
-    "(X)   ", "'(X)  ", "''(X) ", "'''(X)", "(4TH) ", "(5TH) ",
-    "(6TH) ", "(7TH) ", "(8TH) ", "(9TH) ", "(10TH)", "(11TH)"};
+using namespace report_texts;
+
+// Where the items of a heading column stand: three blanks, the letter, the unknown's number in
+// I3, the label of the order, three blanks.
+constexpr std::size_t heading_letter_at = 3;
+constexpr std::size_t heading_number_at = heading_letter_at + kUnknownLetter.size();
+constexpr std::size_t heading_label_at = heading_number_at + 3;
+constexpr std::size_t heading_label_end = heading_label_at + kDerivativeLabels[0].size();
+
+// True when RECORD is the list-directed record of TEXT: a blank, then TEXT.
+bool is_list_record(std::string_view record, std::string_view text) {
+  return record.size() == text.size() + 1 && record[0] == ' ' && record.substr(1) == text;
+}
 
 // Records of the header block and of the result banner that carry nothing the picture needs.
-constexpr std::array<std::string_view, 8> plain_records = {
-    "  ************************************************",
-    "  **  THE BEGINNING OF SUBROUTINE QIRO-ZOL2022  **",
-    "  **     FOR SOLVING BOUNDARY VALUE PROBLEM     **",
-    "  **          NOW DATE __      __.____,______   **",
-    "  THE LARGEST ORDER OF DERIVATES",
-    " ",
-    "       *************************************",
-    "       **   OUTPUT OF EQUATION SOLUTIONS  **"};
+bool is_plain_record(std::string_view record) {
+  for (const std::string_view text : kHeaderBanner) {
+    if (is_list_record(record, text)) return true;
+  }
+  return is_list_record(record, kLargestOrderTitle) || is_list_record(record, "") ||
+         is_list_record(record, kResultRule) || is_list_record(record, kResultTitle);
+}
 
-// Parameter echo records whose values the picture does not need (the interval is taken from the
-// abscissae of the data rows, which carry more digits).
-constexpr std::array<std::string_view, 4> echo_prefixes_not_needed = {
-    " THE EQUATION IS ON THE INTERVAL [A,B]: ",
-    " THE NUMBER OF THE EQUATIONS       :   R=",
-    "                  IN THE EQUATIONS :  MM=",
-    " THE NUMBER OF THE BOUNDARY CONDITIONS:T="};
-
-constexpr std::string_view n_prefix = " THE NUMBER OF INTERPOLATING POINT :   N=";
-constexpr std::string_view mdl_prefix = " THE TYPE OF INTERPOLATING FUNCTION: MDL=";
-constexpr std::string_view mpt_prefix = " PRINTOUT FOR Y(X),...,Y[MPART](X) : MPT=";
-constexpr std::string_view closing_record = "   ****** THE END OF SUBROUTINE TORVEX ******";
-constexpr std::string_view singular_message = "ERROR--BECAUSE KWJ=1,MATRIX C1 IS SINGULAR";
-constexpr std::string_view heading_start = " NODE         X      ";
-
-// Layout of the table rows: a heading column is 16 characters ("   Y", I3, A6, three blanks),
-// a data row is " I3 E12.5" followed by " E12.5" per column.
-constexpr std::size_t heading_column_width = 16;
-constexpr std::size_t data_row_start = 17;
-constexpr std::size_t data_field_width = 13;
-constexpr std::size_t max_group_columns = 4;
+// The text after the formatted echo of TEXT (a blank, then TEXT) at the start of RECORD; none
+// when RECORD does not start so.
+std::optional<std::string_view> after_echo(std::string_view record, std::string_view text) {
+  if (!record.starts_with(' ') || !record.substr(1).starts_with(text)) return std::nullopt;
+  return record.substr(1 + text.size());
+}
 
 std::string_view trim(std::string_view s) {
   const auto first = s.find_first_not_of(' ');
@@ -165,22 +157,26 @@ struct HeadingColumn {
 // The unknown and the derivative order of every column of a heading row.
 std::vector<HeadingColumn> read_heading(std::string_view heading) {
   std::vector<HeadingColumn> columns;
-  for (std::size_t pos = heading_start.size(); pos < heading.size();
-       pos += heading_column_width) {
-    if (columns.size() == max_group_columns) {
+  for (std::size_t pos = kHeadingStart.size(); pos < heading.size();
+       pos += kHeadingColumnWidth) {
+    if (columns.size() == kColumnsPerGroup) {
       throw ReportError("a heading row with more than four columns");
     }
-    const std::string column = field_at(heading, pos, heading_column_width);
-    const std::string_view label = std::string_view(column).substr(7, 6);
-    const auto found = std::find(derivative_labels.begin(), derivative_labels.end(), label);
-    if (!column.starts_with("   Y") || found == derivative_labels.end() ||
-        trim(std::string_view(column).substr(13)) != "") {
+    const std::string text = field_at(heading, pos, kHeadingColumnWidth);
+    const std::string_view column = text;
+    const std::string_view label =
+        column.substr(heading_label_at, heading_label_end - heading_label_at);
+    const auto found = std::find(kDerivativeLabels.begin(), kDerivativeLabels.end(), label);
+    if (trim(column.substr(0, heading_letter_at)) != "" ||
+        column.substr(heading_letter_at, kUnknownLetter.size()) != kUnknownLetter ||
+        found == kDerivativeLabels.end() || trim(column.substr(heading_label_end)) != "") {
       throw ReportError("heading column \"" + std::string(trim(column)) +
                         "\" is not \"Y\", a number and a derivative label");
     }
-    const std::optional<int> unknown = read_integer_field(std::string_view(column).substr(4, 3));
+    const std::optional<int> unknown = read_integer_field(
+        column.substr(heading_number_at, heading_label_at - heading_number_at));
     if (!unknown) throw ReportError("a heading column without its unknown's number");
-    columns.push_back({*unknown, static_cast<int>(found - derivative_labels.begin())});
+    columns.push_back({*unknown, static_cast<int>(found - kDerivativeLabels.begin())});
   }
   if (columns.empty()) throw ReportError("a heading row without columns");
   return columns;
@@ -257,9 +253,9 @@ void ReportReader::read_record(std::string_view record) {
     read_group_record(record);
   } else if (closed_) {
     if (!record.empty()) throw ReportError("text after the closing line");
-  } else if (record.starts_with(heading_start)) {
+  } else if (record.starts_with(kHeadingStart)) {
     open_group(record);
-  } else if (record == closing_record) {
+  } else if (is_list_record(record, kClosingLine)) {
     closed_ = true;
   } else if (!read_header_record(record)) {
     reject_record(record);
@@ -268,7 +264,8 @@ void ReportReader::read_record(std::string_view record) {
 
 void ReportReader::read_group_record(std::string_view record) {
   if (record.empty()) return;
-  if (record.size() == 79 && record[0] == ' ' && all_of_char(record.substr(1), '-')) {
+  if (record.size() == kTableEndDashes + 1 && record[0] == ' ' &&
+      all_of_char(record.substr(1), '-')) {
     close_group();
   } else {
     read_data_row(record);
@@ -277,19 +274,20 @@ void ReportReader::read_group_record(std::string_view record) {
 
 // Reads a record of the header block or the result banner; false when it is none of them.
 bool ReportReader::read_header_record(std::string_view record) {
-  if (std::find(plain_records.begin(), plain_records.end(), record) != plain_records.end()) {
-    return true;
+  if (is_plain_record(record)) return true;
+  // Echoes whose values the picture does not need (the interval is taken from the abscissae of
+  // the data rows, which carry more digits).
+  for (const std::string_view text :
+       {kIntervalText, kEquationsText, kLargestOrderText, kConditionsText}) {
+    if (after_echo(record, text)) return true;
   }
-  for (const std::string_view prefix : echo_prefixes_not_needed) {
-    if (record.starts_with(prefix)) return true;
-  }
-  if (record.starts_with(n_prefix)) {
-    n_ = read_integer_field(record.substr(n_prefix.size()));
-  } else if (record.starts_with(mpt_prefix)) {
-    mpt_ = read_integer_field(record.substr(mpt_prefix.size()));
-  } else if (record.starts_with(mdl_prefix)) {
-    read_integer_field(record.substr(mdl_prefix.size()));
-    mdl_ = std::string(trim(record.substr(mdl_prefix.size())));
+  if (const auto n = after_echo(record, kSubintervalsText)) {
+    n_ = read_integer_field(*n);
+  } else if (const auto mpt = after_echo(record, kPrintLevelText)) {
+    mpt_ = read_integer_field(*mpt);
+  } else if (const auto mdl = after_echo(record, kRuleText)) {
+    read_integer_field(*mdl);
+    mdl_ = std::string(trim(*mdl));
   } else {
     return false;
   }
@@ -301,7 +299,7 @@ bool ReportReader::read_header_record(std::string_view record) {
 void ReportReader::reject_record(std::string_view record) const {
   const std::string_view text = trim(record);
   const bool message = record.starts_with(' ') &&
-                       (text == singular_message ||
+                       (text == kSingularMessage ||
                         std::any_of(text.begin(), text.end(), [](char c) {
                           return c >= 'a' && c <= 'z';
                         }));
@@ -333,7 +331,7 @@ void ReportReader::open_group(std::string_view heading) {
     report_.tables.push_back({unknown, {}, {}});
   } else if (report_.tables.empty() || report_.tables.back().unknown != unknown ||
              static_cast<int>(report_.tables.back().columns.size()) != first_order ||
-             first_order % static_cast<int>(max_group_columns) != 0) {
+             first_order % kColumnsPerGroup != 0) {
     throw ReportError("a column group from order " + std::to_string(first_order) +
                       " that continues no table of unknown " + std::to_string(unknown));
   }
@@ -342,7 +340,7 @@ void ReportReader::open_group(std::string_view heading) {
   for (const HeadingColumn& column : columns) {
     table.columns.push_back({column.order,
                              "Y " + std::to_string(unknown) +
-                                 std::string(trim(derivative_labels[column.order])),
+                                 std::string(trim(kDerivativeLabels[column.order])),
                              {}});
   }
 }
@@ -365,7 +363,7 @@ void ReportReader::close_group() {
 void ReportReader::read_data_row(std::string_view row) {
   OpenGroup& group = *group_;
   UnknownTable& table = report_.tables[group.table];
-  const std::size_t length = data_row_start + data_field_width * group.column_count;
+  const std::size_t length = kDataRowStart + kDataFieldWidth * group.column_count;
   if (row.size() < length || trim(row.substr(length)) != "" || row[0] != ' ' || row[4] != ' ') {
     throw ReportError("not a data row of " + std::to_string(group.column_count) + " columns");
   }
@@ -382,17 +380,17 @@ void ReportReader::read_data_row(std::string_view row) {
     throw ReportError("x differs from the x of this node in the first column group");
   }
   for (std::size_t k = 0; k < group.column_count; ++k) {
-    const std::size_t pos = data_row_start + data_field_width * k;
+    const std::size_t pos = kDataRowStart + kDataFieldWidth * k;
     if (row[pos] != ' ') throw ReportError("value fields not separated by a blank");
     table.columns[group.first_column + k].values.push_back(
-        read_real_field(row.substr(pos + 1, data_field_width - 1)));
+        read_real_field(row.substr(pos + 1, kDataFieldWidth - 1)));
   }
   ++group.rows;
 }
 
 }  // namespace
 
-std::string_view derivative_label(int order) { return derivative_labels.at(order); }
+std::string_view derivative_label(int order) { return kDerivativeLabels.at(order); }
 
 PrintedField read_real_field(std::string_view field) {
   const std::string_view text = trim(field);

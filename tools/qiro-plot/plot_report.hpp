@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "report/report_texts.hpp"
+
 namespace qiro::plot {
 
 // A text that holds no result tables (a stop message, a run that printed none, a report cut
@@ -63,6 +65,7 @@ PrintedField read_real_field(std::string_view field);
 std::string_view derivative_label(int order);
 
 // The largest order that has a heading label.
-inline constexpr int max_derivative_order = 11;
+inline constexpr int max_derivative_order =
+    static_cast<int>(report_texts::kDerivativeLabels.size()) - 1;
 
 }  // namespace qiro::plot
