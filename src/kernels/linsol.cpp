@@ -393,7 +393,7 @@ void substitute_back(const System& s) {
 }
 
 // Threads for an elimination of about NT*NT*(NT+NRHS)/3 products: one for every
-// 4*parallel_work of them, at most all.
+// 4*parallel_work of them, at most OpenMP's thread count (all of it with parallel_work = 0).
 int team_size(const System& s, const LinsolBlocking& blocking) {
   const Index all = omp_get_max_threads();
   if (blocking.parallel_work <= 0) return static_cast<int>(all);
@@ -409,9 +409,10 @@ void linsol_blocked(const std::int32_t& NT, const std::int32_t& NRHS, Matrix& C1
   LinsolBlocking sizes = blocking;
   sizes.panel_width = std::clamp<Index>(blocking.panel_width, 1, std::max<Index>(s.nt, 1));
   sizes.leaf_width = std::max<Index>(1, blocking.leaf_width);
-  Workspace ws(s, sizes.panel_width, omp_get_max_threads());
+  const int team = team_size(s, sizes);
+  Workspace ws(s, sizes.panel_width, team);
   Index failed = -1;
-#pragma omp parallel num_threads(team_size(s, sizes))
+#pragma omp parallel num_threads(team)
   {
 #pragma omp single
     ws.barrier.set_threads(omp_get_num_threads());

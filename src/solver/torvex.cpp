@@ -6,6 +6,7 @@
 
 #include "base/limits.hpp"
 #include "base/run_end.hpp"
+#include "kernels/processors.hpp"
 #include "problem/probdef.hpp"
 #include "report/record_writer.hpp"
 #include "report/report_layout.hpp"
@@ -66,6 +67,8 @@ void assign_right_hand_side(const SystemShape& shape, CoreTables& tables) {
 void solve(const SystemShape& shape, CoreTables& tables, RunChannels& channels) {
   const std::int32_t NRHS = 1;
   std::int32_t KWJ = 0;
+  // The solve's team: the processors free now, which the assembly may have left others.
+  use_free_processors();
   LINSOL(shape.NT, NRHS, tables.C1, tables.RHS, EPS, KWJ);
   if (KWJ == 1) {
     write_list(channels.report, {kSingularMessage});
@@ -132,6 +135,8 @@ void TORVEX(const double& A, const double& B, const std::int32_t& R, const std::
             const Table<std::int32_t, 1>& MAUX, const std::int32_t& MPT,
             const std::int32_t& MDL, const std::int32_t& NT, RunChannels& channels) {
   StageClock clock(channels.stage_times);
+  // Threads for the parallel loops of the assembly: the processors free at the start.
+  use_free_processors();
   const SystemShape shape = make_shape(R, MM, N, T, NT, MORD);
   CoreTables tables = create_tables(shape);
   preset_problem_tables(shape, tables);
