@@ -36,16 +36,20 @@ void Console::end_pending_line() {
   if (line_end_pending_) write_text("\r\n");
 }
 
-std::string Console::read_line(std::size_t max_length) {
+Console::Line Console::read_line(std::size_t limit) {
   flush();
-  std::string line;
+  Line line;
   for (int c = std::fgetc(in_); c != EOF && c != '\n'; c = std::fgetc(in_)) {
     if (c == '\r') {
       const int next = std::fgetc(in_);
       if (next == '\n' || next == EOF) break;
       std::ungetc(next, in_);
     }
-    if (line.size() < max_length) line.push_back(static_cast<char>(c));
+    if (line.text.size() == limit) {
+      line.complete = false;
+      break;
+    }
+    line.text.push_back(static_cast<char>(c));
   }
   return line;
 }

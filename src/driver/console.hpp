@@ -26,9 +26,16 @@ class Console : public RecordSink {
   // Writes CR LF when a line end is pending; the line end stays pending.
   void end_pending_line();
 
-  // Reads one line of the console input without its line end (LF or CR LF), keeping at most
-  // max_length characters; the end of the input gives an empty line.
-  std::string read_line(std::size_t max_length);
+  // One line of the console input, without its line end (LF or CR LF). complete is false when
+  // the line did not end within the characters a read may take; text then holds them.
+  struct Line {
+    std::string text;
+    bool complete = true;
+  };
+
+  // Reads one line of the console input, taking at most LIMIT characters of it; the end of the
+  // input ends the line, and at once gives an empty line.
+  Line read_line(std::size_t limit);
 
   void flush();
 

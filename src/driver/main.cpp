@@ -4,8 +4,10 @@
 #include <cstdio>
 
 #include "driver/program.hpp"
+#include "driver/standard_streams.hpp"
 
 int main() {
+  qiro::open_closed_standard_streams();
   // A console that has gone away must not end the run before the report is complete, and a
   // file-size limit must not end it unreported: both make the failed write an error instead.
   std::signal(SIGPIPE, SIG_IGN);

@@ -85,7 +85,7 @@ int run(Console& console, std::optional<ReportFile>& report, std::FILE* error_ou
     throw RunStopped{2};
   }
   write_list(console, {kCompletionLine});
-  pause(console);
+  pause(console, error_out);
   return stop(console, 0);
 }
 

@@ -262,29 +262,85 @@ TEST(Faults, InputThatReadsDespiteItsSize) {
 }
 
 TEST(Faults, PauseAnswersAtTheEdges) {
-  const std::string cut_word(121, 'a');
+  const std::string over_long = "the answer is longer than 126 characters and is not run\r\n";
+  const std::string holds_nul = "the answer holds a NUL byte and is not run\r\n";
+  // What printf 'echo %0105d; echo victim-old-backup\n' 0 types: cut to 126 characters it
+  // would be a command of its own, "echo 0...0; echo victim".
+  const std::string cut_to_another_command =
+      "echo " + std::string(105, '0') + "; echo victim-old-backup\n";
   struct Case {
     const char* name;
     std::string answer;
     std::string shown_by_command;
+    std::string error_output;
+    std::vector<std::string> prefix = {};
   };
   const Case cases[] = {
-      {"10 MB without a line end", "echo " + std::string(10 << 20, 'a'), cut_word + "\n"},
-      {"blanks and tabs, then the end of the input", " \t\t  \t", ""},
+      {"10 MB without a line end", "echo " + std::string(10 << 20, 'a'), "", over_long},
+      {"an endless console input", "", "", over_long, {"sh", "-c", "exec \"$0\" </dev/zero"}},
+      {"blanks and tabs, then the end of the input", " \t\t  \t", "", ""},
       {"blanks up to the cut, then more text", "echo hi" + std::string(119, ' ') + "echo no\n",
-       "hi\n"},
-      {"a command, then the end of the input", "echo hi", "hi\n"},
+       "", over_long},
+      {"a longer answer whose first 126 characters are a command", cut_to_another_command, "",
+       over_long},
+      {"126 characters", "echo " + std::string(121, 'a') + "\n", std::string(121, 'a') + "\n",
+       ""},
+      {"126 characters, then blanks and tabs", "echo " + std::string(121, 'a') + " \t \n",
+       std::string(121, 'a') + "\n", ""},
+      {"127 characters", "echo " + std::string(122, 'a') + "\n", "", over_long},
+      {"a NUL byte", "echo a\0b\n"s, "", holds_nul},
+      {"a NUL byte among the trailing blanks", "echo hi \0 \n"s, "", holds_nul},
+      {"a command, then the end of the input", "echo hi", "hi\n", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RunSetup setup = with_input(sample_input());
     setup.console_input = c.answer;
     setup.environment = {"COMSPEC=/nonexistent"};
+    setup.prefix = c.prefix;
     const RunResult result = run_qiro(setup);
     EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.error_output, "");
+    EXPECT_EQ(result.error_output, c.error_output);
     EXPECT_EQ(result.console_output,
               kDone + kPrompt + c.shown_by_command + "\r\n" + kStop + "\r\n");
+  }
+}
+
+TEST(Faults, ClosedStandardStreams) {
+  // The sample input, then titles up to byte 65,536 - the end of the reader's first block of
+  // the file - and there a command: were the input file to become standard input, the pause
+  // would read that command.
+  std::string input = sample_input();
+  input += std::string(65536 - input.size() - 1, 't') + "\necho injected\n";
+  const RunResult undisturbed = run_qiro(with_input(input));
+  ASSERT_EQ(undisturbed.exit_code, 0);
+  const std::string rejected = input_with("2 4 2 3 10 0.0 1.0");
+  struct Case {
+    const char* name;
+    std::vector<int> closed;
+    std::string input;
+    int exit_code;
+    std::string console_output;
+    std::string error_output;
+    std::optional<std::string> report;
+  };
+  const Case cases[] = {
+      {"standard input", {0}, input, 0, kDone + kPrompt + "\r\n" + kStop + "\r\n", "",
+       undisturbed.report},
+      {"standard output", {1}, input, 0, "", "", undisturbed.report},
+      {"standard error", {2}, rejected, 2, kStop, "", "  mdl must be 1 or 2\r\n"},
+      {"all three", {0, 1, 2}, input, 0, "", "", undisturbed.report},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunSetup setup = with_input(c.input);
+    setup.closed_descriptors = c.closed;
+    setup.environment = {"COMSPEC=/nonexistent"};
+    const RunResult result = run_qiro(setup);
+    EXPECT_EQ(result.exit_code, c.exit_code);
+    EXPECT_EQ(result.console_output, c.console_output);
+    EXPECT_EQ(result.error_output, c.error_output);
+    EXPECT_EQ(result.report, c.report);
   }
 }
 

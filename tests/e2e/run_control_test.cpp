@@ -46,11 +46,12 @@ TEST(Console, CommandInterpreterNamedByComspec) {
   EXPECT_EQ(result.console_output, kDone + kPrompt + "/c dir /w\n\r\n" + kStop + "\r\n");
 }
 
-TEST(Console, AnswerIsCutAfter126Characters) {
+TEST(Console, AnswerOfMoreThan126CharactersIsNotRun) {
   const std::string word(200, 'a');
   const RunResult result = run_with_answer("echo " + word + "\n");
-  EXPECT_EQ(result.console_output,
-            kDone + kPrompt + std::string(121, 'a') + "\n\r\n" + kStop + "\r\n");
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.console_output, kDone + kPrompt + "\r\n" + kStop + "\r\n");
+  EXPECT_EQ(result.error_output, "the answer is longer than 126 characters and is not run\r\n");
 }
 
 struct Rejection {

@@ -50,6 +50,10 @@ fs::path make_directory() {
   ::dup2(in, 0);
   ::dup2(out, 1);
   ::dup2(err, 2);
+  for (const int fd : {in, out, err}) {
+    if (fd > 2) ::close(fd);
+  }
+  for (const int fd : setup.closed_descriptors) ::close(fd);
   for (const std::string& entry : setup.environment) ::putenv(const_cast<char*>(entry.c_str()));
   if (setup.user_id && (::setgroups(0, nullptr) != 0 || ::setgid(*setup.user_id) != 0 ||
                         ::setuid(*setup.user_id) != 0)) {

@@ -21,6 +21,7 @@ struct RunSetup {
   // tests run as root, which ignores permission bits).
   std::optional<unsigned> user_id;
   std::vector<std::string> prefix;         // a command that wraps the program (prlimit ...)
+  std::vector<int> closed_descriptors;     // standard descriptors (0, 1, 2) closed at the start
 };
 
 struct RunResult {
