@@ -24,9 +24,9 @@ foreach(room base kernels report problem solver driver)
   endforeach()
 endforeach()
 
-# Companion programs share the report's texts with the program, and nothing else of it; that
-# header needs nothing but the standard library.
-set(companion_headers "report/report_texts.hpp")
+# Companion programs share the report's texts and the data-model limits with the program, and
+# nothing else of it; those headers need nothing but the standard library.
+set(companion_headers "report/report_texts.hpp;base/limits.hpp")
 file(GLOB_RECURSE companion_files "${SOURCE_DIR}/tools/*.cpp" "${SOURCE_DIR}/tools/*.hpp")
 foreach(file IN LISTS companion_files)
   file(STRINGS "${file}" includes REGEX "^#include \"[a-z_]+/")

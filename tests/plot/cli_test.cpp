@@ -2,16 +2,20 @@
 // report without, exit code 2 for wrong arguments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "plot/rendered_reports.hpp"
 #include "plot/report_fixtures.hpp"
 #include "plot_cli.hpp"
 #include "plot_csv.hpp"
 #include "plot_report.hpp"
+#include "support/run_qiro.hpp"
 
 namespace qiro::plot {
 namespace {
@@ -71,12 +75,77 @@ TEST_F(RunPlot, FailsForAMissingReport) {
   EXPECT_NE(err_.str().find("missing.DAT"), std::string::npos) << err_.str();
 }
 
+// True when TEXT is lines of printable ASCII characters, each ending in LF.
+bool printable_lines(const std::string& text) {
+  return text.ends_with('\n') && std::all_of(text.begin(), text.end(), [](char c) {
+           return c == '\n' || (c >= 0x20 && c < 0x7f);
+         });
+}
+
+struct NoReportCase {
+  const char* name;
+  std::string path;                  // relative: in the test's directory
+  std::optional<std::string> bytes;  // written to the file first
+  const char* message_part;
+};
+
+TEST_F(RunPlot, RefusesWhatIsNoReportInOneLineOfPrintableCharacters) {
+  const NoReportCase cases[] = {
+      {"endless zero bytes", "/dev/zero", std::nullopt, "line 1 has more than 4096 characters"},
+      {"a directory", ".", std::nullopt, "is a directory"},
+      {"control bytes in a stop message", "stop.DAT",
+       fixtures::records("  mdl must \x1b[31mbe\x07 1 or 2\n"),
+       "\"mdl must \\x1b[31mbe\\x07 1 or 2\""},
+      {"a zero byte and a backslash in a record", "zero.DAT", std::string("  a\0b\\c\r\n", 9),
+       "\"a\\x00b\\x5cc\""},
+      {"control bytes in the name of a missing file", "no\x1b]0;x\x07.DAT", std::nullopt,
+       "no\\x1b]0;x\\x07.DAT: cannot be read"},
+  };
+  for (const NoReportCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string report = c.path.starts_with('/') ? c.path : path(c.path.c_str());
+    if (c.bytes) write(c.path.c_str(), *c.bytes);
+    err_.str("");
+    EXPECT_EQ(run({report, "-o", path("solution.svg")}), 1);
+    const std::string message = err_.str();
+    EXPECT_NE(message.find(c.message_part), std::string::npos) << message;
+    EXPECT_EQ(message.find("empty"), std::string::npos) << message;
+    EXPECT_TRUE(printable_lines(message)) << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_FALSE(fs::exists(path("solution.svg")));
+  }
+}
+
 TEST_F(RunPlot, RefusesWrongArguments) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {"-o"}, {"a.DAT", "b.DAT", "-o", "x.svg"}, {"--svg", "x"}}) {
     EXPECT_EQ(run(args), 2);
   }
   EXPECT_NE(err_.str().find("usage"), std::string::npos);
+}
+
+// The program with an address space that the tables of a large report do not fit in: it says so
+// and ends with exit code 1; with no limit it reads the same report. (A sanitized build ends the
+// process when operator new finds no memory, instead of throwing, so it cannot take this test.)
+TEST(QiroPlotProgram, SaysSoWhenTheTablesDoNotFitInMemory) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizer's allocator does not throw when memory runs out";
+#endif
+  const std::string report = rendered::report_of_constant(0.5, {3}, 200'000);
+  for (const bool limited : {false, true}) {
+    SCOPED_TRACE(limited ? "32 MiB of address space" : "no limit");
+    testing::RunSetup setup;
+    setup.program = "tools/qiro-plot/qiro-plot";
+    setup.prefix = {"sh", "-c", "exec \"$0\" big.DAT --csv big.csv"};
+    if (limited) setup.prefix.insert(setup.prefix.begin(), {"prlimit", "--as=33554432"});
+    setup.prepare = [&report](const std::string& directory) {
+      std::ofstream(directory + "/big.DAT", std::ios::binary) << report;
+    };
+    const testing::RunResult result = testing::run_qiro(setup);
+    EXPECT_EQ(result.exit_code, limited ? 1 : 0);
+    EXPECT_EQ(result.error_output,
+              limited ? "qiro-plot: big.DAT: not enough memory to read and draw the report\n" : "");
+  }
 }
 
 }  // namespace

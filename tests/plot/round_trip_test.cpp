@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/table.hpp"
+#include "plot/rendered_reports.hpp"
 #include "plot_report.hpp"
 #include "report/record_writer.hpp"
 #include "report/report_layout.hpp"
@@ -19,11 +20,6 @@
 
 namespace qiro::plot {
 namespace {
-
-struct Records : RecordSink {
-  std::vector<std::string> lines;
-  void write_record(std::string_view record) override { lines.emplace_back(record); }
-};
 
 // Records 1-13, the one-blank record and the three records of the banner come before the tables.
 constexpr std::size_t kRecordsBeforeTables = 13 + 1 + 3;
@@ -46,27 +42,12 @@ std::vector<std::string> printed_again(const Report& report, double A, double B)
       }
     }
   }
-  Records section;
+  rendered::Records section;
   for (const UnknownTable& table : report.tables) {
     const auto LEVEL = static_cast<std::int32_t>(table.columns.size()) - 1;
     PRTSOL(section, YSOL, table.unknown, report.n, LEVEL, A, B, MM, R);
   }
   return section.lines;
-}
-
-// The report of a run in process, as the report file holds it: header block, result section
-// with the tables of every unknown at its level, closing line.
-std::string report_of(const Table<double, 3>& YSOL, const std::vector<std::int32_t>& levels,
-                      double A, double B, std::int32_t N, std::int32_t MDL) {
-  const auto R = static_cast<std::int32_t>(levels.size());
-  const std::int32_t MM = *std::max_element(levels.begin(), levels.end());
-  Records report;
-  write_header_block(report, A, B, R, MM, MM, N, MDL, MM);
-  write_solved_record(report);
-  write_result_banner(report);
-  for (std::int32_t j = 1; j <= R; ++j) PRTSOL(report, YSOL, j, N, levels[j - 1], A, B, MM, R);
-  write_closing_line(report);
-  return testing::joined(report.lines);
 }
 
 // Values across the whole range of doubles: signs, zeros of both signs, exponents from -307 to
@@ -89,7 +70,7 @@ std::string values_of_every_size_report() {
       for (std::int32_t l = 0; l <= N; ++l) YSOL(j, k, l) = value_of_every_size(j, k, l);
     }
   }
-  return report_of(YSOL, levels, -2.5, 3.0, N, 1);
+  return rendered::report_of(YSOL, levels, -2.5, 3.0, N, 1);
 }
 
 std::string qiro_report(const std::string& program, const std::string& input) {

@@ -1,11 +1,15 @@
 // The command line of qiro-plot: arguments, reading the report, writing the outputs.
 #include "plot_cli.hpp"
 
+#include <filesystem>
 #include <fstream>
+#include <new>
 #include <optional>
-#include <sstream>
+#include <stdexcept>
+#include <system_error>
 
 #include "plot_csv.hpp"
+#include "plot_input.hpp"
 #include "plot_report.hpp"
 #include "plot_svg.hpp"
 
@@ -36,7 +40,7 @@ Options read_options(const std::vector<std::string>& args) {
       if (i + 1 == args.size()) throw std::invalid_argument(arg + " needs a file name");
       (arg == "-o" ? options.svg : options.csv) = args[++i];
     } else if (arg.starts_with("-") || report_given) {
-      throw std::invalid_argument("unexpected argument \"" + arg + "\"");
+      throw std::invalid_argument("unexpected argument \"" + printable(arg) + "\"");
     } else {
       options.report = arg;
       report_given = true;
@@ -48,13 +52,13 @@ Options read_options(const std::vector<std::string>& args) {
   return options;
 }
 
-std::optional<std::string> read_file(const std::string& path) {
+// Reads the report PATH. Throws ReadError when it cannot be read, ReportError as read_report.
+Report read_report_file(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) throw ReadError("is a directory, not a report");
   std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) return std::nullopt;
-  return text.str();
+  if (!file) throw ReadError("cannot be read");
+  return read_report(file);
 }
 
 // Writes TEXT to the file PATH; false, with a message on ERR, when it cannot.
@@ -62,7 +66,7 @@ bool write_file(const std::string& path, const std::string& text, std::ostream& 
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
   file << text;
   file.close();
-  if (!file) err << "qiro-plot: " << path << ": cannot be written\n";
+  if (!file) err << "qiro-plot: " << printable(path) << ": cannot be written\n";
   return static_cast<bool>(file);
 }
 
@@ -80,20 +84,18 @@ int run_plot(const std::vector<std::string>& args, std::ostream& out, std::ostre
     out << usage;
     return 0;
   }
-  const std::optional<std::string> text = read_file(options.report);
-  if (!text) {
-    err << "qiro-plot: " << options.report << ": cannot be read\n";
-    return 1;
-  }
-  Report report;
+  const std::string shown = printable(options.report);
   try {
-    report = read_report(*text);
-  } catch (const ReportError& error) {
-    err << "qiro-plot: " << options.report << ": " << error.what() << "\n";
+    const Report report = read_report_file(options.report);
+    if (options.svg && !write_file(*options.svg, write_svg(report), err)) return 1;
+    if (options.csv && !write_file(*options.csv, write_csv(report), err)) return 1;
+  } catch (const std::runtime_error& error) {  // ReadError, ReportError
+    err << "qiro-plot: " << shown << ": " << error.what() << "\n";
+    return 1;
+  } catch (const std::bad_alloc&) {
+    err << "qiro-plot: " << shown << ": not enough memory to read and draw the report\n";
     return 1;
   }
-  if (options.svg && !write_file(*options.svg, write_svg(report), err)) return 1;
-  if (options.csv && !write_file(*options.csv, write_csv(report), err)) return 1;
   return 0;
 }
 

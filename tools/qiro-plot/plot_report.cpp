@@ -11,6 +11,8 @@
 #include <limits>
 #include <utility>
 
+#include "plot_input.hpp"
+
 namespace qiro::plot {
 namespace {
 
@@ -44,6 +46,9 @@ std::optional<std::string_view> after_echo(std::string_view record, std::string_
   return record.substr(1 + text.size());
 }
 
+// TEXT of the report in double quotes, as a message shows it.
+std::string quoted(std::string_view text) { return "\"" + printable(text) + "\""; }
+
 std::string_view trim(std::string_view s) {
   const auto first = s.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
@@ -73,7 +78,7 @@ std::optional<int> read_integer_field(std::string_view field) {
   int value = 0;
   if (digits.empty() || !is_digits(digits) ||
       std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc()) {
-    throw ReportError("\"" + std::string(field) + "\" is not an integer field");
+    throw ReportError(quoted(field) + " is not an integer field");
   }
   return value;
 }
@@ -129,7 +134,7 @@ int read_exponent(std::string_view part, std::string_view field) {
   const std::string_view digits = part.empty() ? part : part.substr(1);
   if (part.empty() || (part[0] != '+' && part[0] != '-') ||
       digits.size() != (letter ? 2u : 3u) || !is_digits(digits)) {
-    throw ReportError("\"" + std::string(field) + "\" is not a real field");
+    throw ReportError(quoted(field) + " is not a real field");
   }
   int magnitude = 0;
   std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
@@ -170,8 +175,8 @@ std::vector<HeadingColumn> read_heading(std::string_view heading) {
     if (trim(column.substr(0, heading_letter_at)) != "" ||
         column.substr(heading_letter_at, kUnknownLetter.size()) != kUnknownLetter ||
         found == kDerivativeLabels.end() || trim(column.substr(heading_label_end)) != "") {
-      throw ReportError("heading column \"" + std::string(trim(column)) +
-                        "\" is not \"Y\", a number and a derivative label");
+      throw ReportError("heading column " + quoted(trim(column)) +
+                        " is not \"Y\", a number and a derivative label");
     }
     const std::optional<int> unknown = read_integer_field(
         column.substr(heading_number_at, heading_label_at - heading_number_at));
@@ -183,13 +188,12 @@ std::vector<HeadingColumn> read_heading(std::string_view heading) {
 }
 
 // Walks the records of a report once, building the tables.
-class ReportReader {
+class ReportReader : public RecordReader {
  public:
-  explicit ReportReader(std::string_view text);
-  Report read();
+  void read_record(std::size_t line, std::string_view record) override;
+  Report finish(std::size_t lines) override;
 
  private:
-  void read_record(std::string_view record);
   void read_group_record(std::string_view record);
   void open_group(std::string_view heading);
   void close_group();
@@ -197,7 +201,6 @@ class ReportReader {
   bool read_header_record(std::string_view record);
   [[noreturn]] void reject_record(std::string_view record) const;
 
-  std::vector<std::string_view> records_;
   std::size_t line_ = 0;  // 1-based number of the record being read
   Report report_{};
   std::optional<int> n_;
@@ -207,24 +210,7 @@ class ReportReader {
   bool closed_ = false;
 };
 
-ReportReader::ReportReader(std::string_view text) {
-  while (!text.empty()) {
-    const std::size_t end = std::min(text.find('\n'), text.size());
-    std::string_view record = text.substr(0, end);
-    if (record.ends_with('\r')) record.remove_suffix(1);
-    records_.push_back(record);
-    text.remove_prefix(std::min(end + 1, text.size()));
-  }
-}
-
-Report ReportReader::read() {
-  for (line_ = 1; line_ <= records_.size(); ++line_) {
-    try {
-      read_record(records_[line_ - 1]);
-    } catch (const ReportError& error) {
-      throw ReportError("line " + std::to_string(line_) + ": " + error.what());
-    }
-  }
+Report ReportReader::finish(std::size_t lines) {
   if (group_) {
     throw ReportError("the table of unknown " +
                       std::to_string(report_.tables[group_->table].unknown) +
@@ -232,7 +218,7 @@ Report ReportReader::read() {
                       "headed in line " + std::to_string(group_->heading_line));
   }
   if (report_.tables.empty()) {
-    if (records_.empty()) throw ReportError("the report is empty");
+    if (lines == 0) throw ReportError("the report is empty");
     if (mpt_ && *mpt_ < 0) {
       throw ReportError("the report holds no result tables: the run printed none (MPT=" +
                         std::to_string(*mpt_) + ")");
@@ -240,7 +226,7 @@ Report ReportReader::read() {
     throw ReportError("the report holds no result tables");
   }
   if (!closed_) {
-    throw ReportError("the report ends after line " + std::to_string(records_.size()) +
+    throw ReportError("the report ends after line " + std::to_string(lines) +
                       " without its closing line: the run did not finish");
   }
   report_.n = *n_;
@@ -248,7 +234,8 @@ Report ReportReader::read() {
   return std::move(report_);
 }
 
-void ReportReader::read_record(std::string_view record) {
+void ReportReader::read_record(std::size_t line, std::string_view record) {
+  line_ = line;
   if (group_) {
     read_group_record(record);
   } else if (closed_) {
@@ -304,10 +291,10 @@ void ReportReader::reject_record(std::string_view record) const {
                           return c >= 'a' && c <= 'z';
                         }));
   if (message && report_.tables.empty()) {
-    throw ReportError("the run stopped with the message \"" + std::string(text) +
-                      "\": the report holds no result tables");
+    throw ReportError("the run stopped with the message " + quoted(text) +
+                      ": the report holds no result tables");
   }
-  throw ReportError("\"" + std::string(text) + "\" is not a record of a qiro report");
+  throw ReportError(quoted(text) + " is not a record of a qiro report");
 }
 
 // Starts a column group: a new table when its first order is 0, else the next group of the
@@ -390,6 +377,20 @@ void ReportReader::read_data_row(std::string_view row) {
 
 }  // namespace
 
+std::string printable(std::string_view text) {
+  constexpr char hex[] = "0123456789abcdef";
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f && c != '\\') {
+      shown += c;
+    } else {
+      shown.append("\\x").append(1, hex[byte >> 4]).append(1, hex[byte & 0xf]);
+    }
+  }
+  return shown;
+}
+
 std::string_view derivative_label(int order) { return kDerivativeLabels.at(order); }
 
 PrintedField read_real_field(std::string_view field) {
@@ -405,7 +406,7 @@ PrintedField read_real_field(std::string_view field) {
       point < exponent_start ? unsigned_text.substr(point + 1, exponent_start - point - 1) : "";
   if (point == std::string_view::npos || point > exponent_start || !is_digits(whole) ||
       !is_digits(fraction) || whole.size() + fraction.size() == 0) {
-    throw ReportError("\"" + std::string(field) + "\" is not a real field");
+    throw ReportError(quoted(field) + " is not a real field");
   }
   std::string digits = std::string(whole) + std::string(fraction);
   int decimal_point =
@@ -420,6 +421,14 @@ PrintedField read_real_field(std::string_view field) {
   return PrintedReal{value, std::move(decimal)};
 }
 
-Report read_report(std::string_view text) { return ReportReader(text).read(); }
+std::unique_ptr<RecordReader> report_reader() { return std::make_unique<ReportReader>(); }
+
+Report read_report(std::string_view text) {
+  return read_records(text, *report_reader(), report_limits);
+}
+
+Report read_report(std::istream& in, const InputLimits& limits) {
+  return read_records(in, *report_reader(), limits);
+}
 
 }  // namespace qiro::plot

@@ -51,14 +51,21 @@ struct Report {
   std::vector<UnknownTable> tables; // in the order of the report, at least one
 };
 
-// Reads a report from its text (records ending in CR LF; a bare LF is accepted too).
-// Throws ReportError when the text holds no result tables or is not a qiro report.
+// Reads a report from its text (records ending in CR LF; a bare LF is accepted too), within
+// the bounds of any report qiro writes (plot_input.hpp).
+// Throws ReportError when the text holds no result tables, is not a qiro report or exceeds the
+// bounds.
 Report read_report(std::string_view text);
 
 // Reads one right-justified real field of the report (E12.5 or G8.3 form: "  .12345E+01",
 // " -.12345+101", ".000    ", "1.00    "). Asterisks and non-finite texts give an empty field;
 // any other text throws ReportError.
 PrintedField read_real_field(std::string_view field);
+
+// TEXT with every byte that is not a printable ASCII character, and the backslash, written as
+// \xHH: messages show the bytes of a file or a name this way instead of sending them to the
+// terminal.
+std::string printable(std::string_view text);
 
 // The 6-character heading label of derivative order 0..11 ("(X)   ", "'(X)  ", ...,
 // "(11TH)").
