@@ -1,16 +1,18 @@
 #include "kernels/linsol_team.hpp"
 
-#include <thread>
+#include <chrono>
 
 #include "kernels/simd.hpp"
 
 namespace qiro {
 namespace {
 
-// Checks of the meeting with a pause between them (about 0.1 ms), then checks that each
-// offer the processor to other threads (some milliseconds), before a thread sleeps.
-constexpr int kSpins = 4000;
-constexpr int kYields = 10000;
+// How long a thread checks the meeting, with a pause between checks, before it sleeps: long
+// enough for the short waits between the steps of an elimination on an idle machine, short
+// enough that on a busy one the processor soon goes to threads that have work.
+constexpr std::chrono::microseconds kSpinTime{100};
+// Checks between two readings of the clock.
+constexpr int kChecksPerReading = 64;
 
 void pause_briefly() {
 #if QIRO_X86
@@ -28,13 +30,11 @@ void TeamBarrier::wait() {
     generation_.notify_all();
     return;
   }
-  for (int spin = 0; spin < kSpins; ++spin) {
+  const auto spin_end = std::chrono::steady_clock::now() + kSpinTime;
+  for (int check = 1;; ++check) {
     if (generation_.load(std::memory_order_acquire) != generation) return;
     pause_briefly();
-  }
-  for (int spin = 0; spin < kYields; ++spin) {
-    if (generation_.load(std::memory_order_acquire) != generation) return;
-    std::this_thread::yield();
+    if (check % kChecksPerReading == 0 && std::chrono::steady_clock::now() >= spin_end) break;
   }
   while (generation_.load(std::memory_order_acquire) == generation) {
     generation_.wait(generation, std::memory_order_acquire);

@@ -1,8 +1,7 @@
 // The meeting point of the threads that share one elimination. Threads that arrive early
-// spin for a short while, then keep checking while offering their processors to other
-// threads, and only then sleep until the last one arrives: on a machine busy with other work
-// they do not hold processors that a late thread of the team is waiting for, and on an idle
-// machine they wake at once.
+// spin for at most 0.1 ms and then sleep until the last one arrives: on an idle machine they
+// go on at once after the short waits between steps, and on a machine busy with other work
+// they do not hold processors that a late thread of the team, or another process, needs.
 #pragma once
 
 #include <atomic>

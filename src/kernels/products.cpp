@@ -18,13 +18,18 @@ namespace qiro {
 
 namespace {
 
-// Rows of X handled together by RMULT: their entries in one column are adjacent in storage, so
-// the sums of the rows of a block run side by side in vector registers.
-constexpr std::int64_t kRowBlock = 8;
-// Columns of the product handled together by RMULT: each entry of the row block is loaded once
-// for this many sums.
-constexpr std::int64_t kColumnBlock = 4;
-// Order N+1 from which RMULT spreads its row blocks over threads.
+// RMULT forms the product in row groups of kGroupStrips strips of kStripRows rows, one group
+// at a time on a thread: the rows of a strip lie side by side in vector registers, and a tile
+// holds the sums of a strip for kTileColumns columns. The terms l are taken in passes of
+// kTermPass: the old rows of the group for those terms are packed once and stay in the
+// second-level cache while every column tile of the product passes over them, and each column
+// tile of AINT is read once for the group's strips.
+constexpr std::int64_t kStripRows = 8;
+constexpr std::int64_t kTileColumns = 6;
+constexpr std::int64_t kGroupStrips = 8;
+constexpr std::int64_t kGroupRows = kGroupStrips * kStripRows;
+constexpr std::int64_t kTermPass = 256;
+// Order N+1 from which RMULT spreads its row groups over threads.
 constexpr std::int64_t kParallelOrder = 128;
 // Sums of TVMULT formed side by side.
 constexpr std::int64_t kSumBlock = 4;
@@ -79,124 +84,139 @@ bool all_finite(std::int64_t n, const double* x, std::int64_t ldx) {
   return finite;
 }
 
-// The terms of the sums of a tile that can differ from zero: l from the largest first index
-// to the smallest last index of the tile's rows of X and columns of AINT.
-NonZeroSpan tile_terms(const NonZeroSpan* rows, std::int64_t row_count, const NonZeroSpan* columns,
-                       std::int64_t column_count) {
-  NonZeroSpan row_union{rows[0].first, rows[0].last};
-  for (std::int64_t r = 1; r < row_count; ++r) {
-    row_union = {std::min(row_union.first, rows[r].first), std::max(row_union.last, rows[r].last)};
+// The union of the spans of COUNT consecutive rows or columns.
+NonZeroSpan span_union(const NonZeroSpan* spans, std::int64_t count) {
+  NonZeroSpan all{spans[0].first, spans[0].last};
+  for (std::int64_t r = 1; r < count; ++r) {
+    all = {std::min(all.first, spans[r].first), std::max(all.last, spans[r].last)};
   }
-  NonZeroSpan column_union{columns[0].first, columns[0].last};
-  for (std::int64_t c = 1; c < column_count; ++c) {
-    column_union = {std::min(column_union.first, columns[c].first),
-                    std::max(column_union.last, columns[c].last)};
-  }
-  return {std::max(row_union.first, column_union.first),
-          std::min(row_union.last, column_union.last)};
+  return all;
 }
 
 using simd::Lanes;
 
-// Entries (i0+r, k0+c) of X*A for r < Rows, c < Cols, into new_rows[(k0+c)*Rows + r], summing
-// the terms l = terms.first..terms.last in ascending order from 0.0. packed holds the old rows
-// i0.. of X, entry (r, l) at packed[l*Rows + r]; a points at A(0,0).
-template <std::int64_t Rows, std::int64_t Cols>
-[[gnu::always_inline]] inline void multiply_tile(NonZeroSpan terms, const double* packed,
-                                                 const double* a, std::int64_t lda,
-                                                 std::int64_t k0, double* new_rows) {
-  if constexpr (Rows % 4 == 0) {
-    constexpr std::int64_t kLaneGroups = Rows / 4;
-    Lanes sum[Cols][kLaneGroups] = {};
-    for (std::int64_t l = terms.first; l <= terms.last; ++l) {
-      Lanes x_l[kLaneGroups];
+// The sums of one tile, rows s0..s0+kStripRows-1 of the group (two lane groups) and columns
+// k0..k0+Cols-1: sums[(k0+c)*ld + s0 + r] += packed[l*ld + s0 + r]*A(l, k0+c) for the terms
+// l = first..last in ascending order, the sums held in registers meanwhile. packed points at
+// the group's packed rows for term 0 of the pass (entry (r, l) at packed[l*ld + r]).
+template <std::int64_t Cols>
+[[gnu::always_inline]] inline void add_tile(std::int64_t first, std::int64_t last,
+                                            const double* packed, std::int64_t ld,
+                                            const double* a, std::int64_t lda, std::int64_t k0,
+                                            double* sums) {
+  constexpr std::int64_t kLaneGroups = kStripRows / 4;
+  Lanes sum[Cols][kLaneGroups];
 #pragma GCC unroll 8
-      for (std::int64_t g = 0; g < kLaneGroups; ++g) {
-        std::memcpy(&x_l[g], packed + l * Rows + 4 * g, sizeof(Lanes));
-      }
+  for (std::int64_t c = 0; c < Cols; ++c) {
 #pragma GCC unroll 8
-      for (std::int64_t c = 0; c < Cols; ++c) {
-        const double a_lk = a[l + (k0 + c) * lda];
-        const Lanes b = {a_lk, a_lk, a_lk, a_lk};
+    for (std::int64_t g = 0; g < kLaneGroups; ++g) {
+      std::memcpy(&sum[c][g], sums + (k0 + c) * ld + 4 * g, sizeof(Lanes));
+    }
+  }
+  for (std::int64_t l = first; l <= last; ++l) {
+    Lanes x_l[kLaneGroups];
 #pragma GCC unroll 8
-        for (std::int64_t g = 0; g < kLaneGroups; ++g) sum[c][g] = sum[c][g] + x_l[g] * b;
-      }
+    for (std::int64_t g = 0; g < kLaneGroups; ++g) {
+      std::memcpy(&x_l[g], packed + l * ld + 4 * g, sizeof(Lanes));
     }
 #pragma GCC unroll 8
     for (std::int64_t c = 0; c < Cols; ++c) {
+      const double a_lk = a[l + (k0 + c) * lda];
+      const Lanes b = {a_lk, a_lk, a_lk, a_lk};
 #pragma GCC unroll 8
-      for (std::int64_t g = 0; g < kLaneGroups; ++g) {
-        std::memcpy(new_rows + (k0 + c) * Rows + 4 * g, &sum[c][g], sizeof(Lanes));
+      for (std::int64_t g = 0; g < kLaneGroups; ++g) sum[c][g] = sum[c][g] + x_l[g] * b;
+    }
+  }
+#pragma GCC unroll 8
+  for (std::int64_t c = 0; c < Cols; ++c) {
+#pragma GCC unroll 8
+    for (std::int64_t g = 0; g < kLaneGroups; ++g) {
+      std::memcpy(sums + (k0 + c) * ld + 4 * g, &sum[c][g], sizeof(Lanes));
+    }
+  }
+}
+
+// A tile of COLS columns (1..kTileColumns).
+[[gnu::always_inline]] inline void add_tile_of(std::int64_t cols, std::int64_t first,
+                                               std::int64_t last, const double* packed,
+                                               std::int64_t ld, const double* a,
+                                               std::int64_t lda, std::int64_t k0, double* sums) {
+  static_assert(kTileColumns == 6, "one case per width");
+  switch (cols) {
+    case 6: return add_tile<6>(first, last, packed, ld, a, lda, k0, sums);
+    case 5: return add_tile<5>(first, last, packed, ld, a, lda, k0, sums);
+    case 4: return add_tile<4>(first, last, packed, ld, a, lda, k0, sums);
+    case 3: return add_tile<3>(first, last, packed, ld, a, lda, k0, sums);
+    case 2: return add_tile<2>(first, last, packed, ld, a, lda, k0, sums);
+    default: return add_tile<1>(first, last, packed, ld, a, lda, k0, sums);
+  }
+}
+
+// What RMULT knows of the product X*A, n by n, shared by the row groups.
+struct Product {
+  std::int64_t n;
+  double* x;
+  std::int64_t ldx;
+  const double* a;
+  std::int64_t lda;
+  const NonZeroSpan* rows;          // spans of the rows of X
+  const NonZeroSpan* column_tiles;  // span unions of the column tiles of A
+};
+
+// Replaces rows g0..g0+count-1 of X (count <= kGroupRows) by the same rows of X*A. The sums
+// (ld = whole strips of rows, per column) start at 0.0 and receive the terms pass by pass,
+// in ascending l; the rows are stored into X once complete. Padding rows of the last strip
+// are zero and never stored.
+[[gnu::always_inline]] inline void multiply_row_group(const Product& p, std::int64_t g0,
+                                                      std::int64_t count, double* packed,
+                                                      double* sums) {
+  const std::int64_t strips = (count + kStripRows - 1) / kStripRows;
+  const std::int64_t ld = strips * kStripRows;
+  NonZeroSpan strip_terms[kGroupStrips] = {};
+  for (std::int64_t t = 0; t < strips; ++t) {
+    const std::int64_t rows = std::min(kStripRows, count - t * kStripRows);
+    strip_terms[t] = span_union(p.rows + g0 + t * kStripRows, rows);
+  }
+  const NonZeroSpan group_terms = span_union(strip_terms, strips);
+  std::fill_n(sums, ld * p.n, 0.0);
+  for (std::int64_t l0 = std::max<std::int64_t>(0, group_terms.first); l0 <= group_terms.last;
+       l0 += kTermPass) {
+    const std::int64_t l1 = std::min(group_terms.last + 1, l0 + kTermPass);
+    for (std::int64_t l = l0; l < l1; ++l) {
+      const double* column = p.x + g0 + l * p.ldx;
+      double* packed_l = packed + (l - l0) * ld;
+      for (std::int64_t r = 0; r < count; ++r) packed_l[r] = column[r];
+      for (std::int64_t r = count; r < ld; ++r) packed_l[r] = 0.0;
+    }
+    for (std::int64_t k0 = 0; k0 < p.n; k0 += kTileColumns) {
+      const NonZeroSpan& tile = p.column_tiles[k0 / kTileColumns];
+      const std::int64_t cols = std::min(kTileColumns, p.n - k0);
+      for (std::int64_t t = 0; t < strips; ++t) {
+        const std::int64_t first = std::max({l0, tile.first, strip_terms[t].first});
+        const std::int64_t last = std::min({l1 - 1, tile.last, strip_terms[t].last});
+        if (first > last) continue;
+        add_tile_of(cols, first - l0, last - l0, packed + t * kStripRows, ld, p.a + l0, p.lda,
+                    k0, sums + t * kStripRows);
       }
     }
-  } else {
-    double sum[Cols][Rows] = {};
-    for (std::int64_t l = terms.first; l <= terms.last; ++l) {
-      const double* x_l = packed + l * Rows;
-      for (std::int64_t c = 0; c < Cols; ++c) {
-        const double a_lk = a[l + (k0 + c) * lda];
-        for (std::int64_t r = 0; r < Rows; ++r) sum[c][r] = sum[c][r] + x_l[r] * a_lk;
-      }
-    }
-    for (std::int64_t c = 0; c < Cols; ++c) {
-      for (std::int64_t r = 0; r < Rows; ++r) new_rows[(k0 + c) * Rows + r] = sum[c][r];
-    }
+  }
+  for (std::int64_t k = 0; k < p.n; ++k) {
+    double* column = p.x + g0 + k * p.ldx;
+    for (std::int64_t r = 0; r < count; ++r) column[r] = sums[k * ld + r];
   }
 }
 
-// Replaces rows i0..i0+Rows-1 of X by the same rows of X*A. The old rows are copied into a
-// packed block and the new ones formed in a second block of scratch (Rows*n values each), then
-// stored into X once complete.
-template <std::int64_t Rows>
-[[gnu::always_inline]] inline void multiply_rows(std::int64_t n, double* x, std::int64_t ldx,
-                                                 const double* a, std::int64_t lda,
-                                                 const NonZeroSpan* rows,
-                                                 const NonZeroSpan* columns, double* scratch) {
-  double* packed = scratch;
-  double* new_rows = scratch + Rows * n;
-  for (std::int64_t l = 0; l < n; ++l) {
-    for (std::int64_t r = 0; r < Rows; ++r) packed[l * Rows + r] = x[r + l * ldx];
-  }
-  std::int64_t k0 = 0;
-  for (; k0 + kColumnBlock <= n; k0 += kColumnBlock) {
-    const NonZeroSpan terms = tile_terms(rows, Rows, columns + k0, kColumnBlock);
-    multiply_tile<Rows, kColumnBlock>(terms, packed, a, lda, k0, new_rows);
-  }
-  for (; k0 < n; ++k0) {
-    multiply_tile<Rows, 1>(tile_terms(rows, Rows, columns + k0, 1), packed, a, lda, k0, new_rows);
-  }
-  for (std::int64_t k = 0; k < n; ++k) {
-    for (std::int64_t r = 0; r < Rows; ++r) x[r + k * ldx] = new_rows[k * Rows + r];
-  }
-}
-
-// One block of rows (Rows of them, or a single row).
-[[gnu::always_inline]] inline void multiply_row_block(bool full, std::int64_t n, double* x,
-                                                      std::int64_t ldx, const double* a,
-                                                      std::int64_t lda, const NonZeroSpan* rows,
-                                                      const NonZeroSpan* columns,
-                                                      double* scratch) {
-  if (full) {
-    multiply_rows<kRowBlock>(n, x, ldx, a, lda, rows, columns, scratch);
-  } else {
-    multiply_rows<1>(n, x, ldx, a, lda, rows, columns, scratch);
-  }
-}
-
-void multiply_row_block_portable(bool full, std::int64_t n, double* x, std::int64_t ldx,
-                                 const double* a, std::int64_t lda, const NonZeroSpan* rows,
-                                 const NonZeroSpan* columns, double* scratch) {
-  multiply_row_block(full, n, x, ldx, a, lda, rows, columns, scratch);
+void multiply_row_group_portable(const Product& p, std::int64_t g0, std::int64_t count,
+                                 double* packed, double* sums) {
+  multiply_row_group(p, g0, count, packed, sums);
 }
 
 #if QIRO_X86
-// The same block with the lanes in 256-bit registers.
-[[gnu::target("avx2")]] void multiply_row_block_avx2(bool full, std::int64_t n, double* x,
-                                                     std::int64_t ldx, const double* a,
-                                                     std::int64_t lda, const NonZeroSpan* rows,
-                                                     const NonZeroSpan* columns,
-                                                     double* scratch) {
-  multiply_row_block(full, n, x, ldx, a, lda, rows, columns, scratch);
+// The same group with the lanes in 256-bit registers.
+[[gnu::target("avx2")]] void multiply_row_group_avx2(const Product& p, std::int64_t g0,
+                                                     std::int64_t count, double* packed,
+                                                     double* sums) {
+  multiply_row_group(p, g0, count, packed, sums);
 }
 #endif
 
@@ -214,12 +234,15 @@ void column_sums(std::int32_t N, const Matrix& AINT, const NodeVector& V, std::i
 
 }  // namespace
 
-// RMULT: rows are formed in blocks that are stored only when complete; for large N the blocks
-// are shared out among threads, each with its own scratch, released before return.
+// RMULT: the row groups are shared out among threads, the last (which have the most terms in
+// a product of lower triangular matrices) first; each thread has its own scratch, released
+// before return.
 // When every entry of X and AINT is finite, a term with a zero factor is exactly zero and the
 // running sum, which starts at +0.0, is never -0.0, so adding the term leaves it unchanged:
-// the terms outside the non-zero spans of the rows and columns of a tile are left out, and the
-// result is bit for bit that of the full sums.
+// the terms outside the non-zero spans of the rows of a strip and the columns of a tile are
+// left out, and the result is bit for bit that of the full sums. A sum is carried from one
+// pass to the next in storage, a double like the running sum itself, so the passes change
+// nothing either.
 void RMULT(const std::int32_t& N, Matrix& X, const Matrix& AINT, NodeVector& W) {
   const std::int64_t n = std::int64_t{N} + 1;
   const std::int64_t ldx = X.stride(1);
@@ -232,26 +255,31 @@ void RMULT(const std::int32_t& N, Matrix& X, const Matrix& AINT, NodeVector& W) 
     rows = row_spans(n, x, ldx);
     columns = column_spans(n, a, lda);
   }
-  const std::int64_t full_blocks = n / kRowBlock;
-  const std::int64_t groups = full_blocks + n % kRowBlock;
+  std::vector<NonZeroSpan> column_tiles;
+  for (std::int64_t k0 = 0; k0 < n; k0 += kTileColumns) {
+    column_tiles.push_back(span_union(columns.data() + k0, std::min(kTileColumns, n - k0)));
+  }
+  const Product product{n, x, ldx, a, lda, rows.data(), column_tiles.data()};
+  const std::int64_t groups = (n + kGroupRows - 1) / kGroupRows;
   const int threads = n >= kParallelOrder ? std::max(1, omp_get_max_threads()) : 1;
-  std::vector<double> scratch(static_cast<std::size_t>(threads * 2 * kRowBlock * n));
+  const std::int64_t group_rows = std::min(kGroupRows, (n + kStripRows - 1) / kStripRows * kStripRows);
+  const std::int64_t scratch_per_thread = group_rows * (kTermPass + n);
+  std::vector<double> scratch(static_cast<std::size_t>(threads * scratch_per_thread));
   [[maybe_unused]] const bool avx2 = simd::use_avx2();
 
 #pragma omp parallel for num_threads(threads) if (threads > 1) schedule(dynamic)
-  for (std::int64_t g = 0; g < groups; ++g) {
-    double* block_scratch = scratch.data() + omp_get_thread_num() * 2 * kRowBlock * n;
-    const bool full = g < full_blocks;
-    const std::int64_t i0 = full ? g * kRowBlock : full_blocks * kRowBlock + (g - full_blocks);
+  for (std::int64_t g = groups - 1; g >= 0; --g) {
+    double* packed = scratch.data() + omp_get_thread_num() * scratch_per_thread;
+    double* sums = packed + group_rows * kTermPass;
+    const std::int64_t g0 = g * kGroupRows;
+    const std::int64_t count = std::min(kGroupRows, n - g0);
 #if QIRO_X86
     if (avx2) {
-      multiply_row_block_avx2(full, n, x + i0, ldx, a, lda, rows.data() + i0, columns.data(),
-                              block_scratch);
+      multiply_row_group_avx2(product, g0, count, packed, sums);
       continue;
     }
 #endif
-    multiply_row_block_portable(full, n, x + i0, ldx, a, lda, rows.data() + i0, columns.data(),
-                                block_scratch);
+    multiply_row_group_portable(product, g0, count, packed, sums);
   }
   for (std::int32_t k = 0; k <= N; ++k) W(k) = X(N, k);
 }

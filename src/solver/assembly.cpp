@@ -68,8 +68,14 @@ const AintPower& power_of_AINT(const SystemShape& shape, CoreTables& tables,
 }
 
 // Adds a times row l of AINT^(m-k) and of XPOW to collocation rows EQROW(i)+l, for every node,
-// with a = PEQ(i,j,k,l); the entries of the identity, AINT^0, are formed on the way. Each entry of C1 receives one addition here, so the columns are independent and
-// shared out among threads.
+// with a = PEQ(i,j,k,l). Each entry of C1 receives one addition here, so the columns are
+// independent and shared out among threads.
+//
+// Terms that are exact zeros are left out: every entry of C1 starts at +0.0 and receives only
+// additions, so it is never -0.0, and adding a*0.0 with a finite (which is +0.0 or -0.0)
+// leaves it unchanged, whatever it holds. So when every coefficient a is finite, column p of
+// the identity, AINT^0, adds a(p) at row p alone, and a column of a power adds nothing above
+// its first non-zero entry. Coefficients that are not finite take every term as written.
 void add_collocation_term(const SystemShape& shape, CoreTables& tables, std::int32_t i,
                           std::int32_t j, std::int32_t k, const AintPower& APOW) {
   const std::int32_t N = shape.N;
@@ -80,15 +86,25 @@ void add_collocation_term(const SystemShape& shape, CoreTables& tables, std::int
   std::vector<double> coefficient(static_cast<std::size_t>(N) + 1);
   for (std::int32_t l = 0; l <= N; ++l) coefficient[l] = tables.PEQ(i, j, k, l);
   const double* a = coefficient.data();
+  const bool finite =
+      std::all_of(coefficient.begin(), coefficient.end(), [](double x) { return std::isfinite(x); });
 #pragma omp parallel for schedule(static) if (N >= kParallelNodes)
   for (std::int32_t p = 0; p <= N; ++p) {
     double* column = tables.C1.address(row0, NDCOL + p);
     if (APOW.is_identity()) {
+      if (finite) {
+        column[p] = column[p] + a[p] * 1.0;
+        continue;
+      }
       for (std::int32_t l = 0; l <= N; ++l) column[l] = column[l] + a[l] * (l == p ? 1.0 : 0.0);
       continue;
     }
     const double* power = APOW.table(tables.AINT).address(0, p);
-    for (std::int32_t l = 0; l <= N; ++l) column[l] = column[l] + a[l] * power[l];
+    std::int32_t first = 0;
+    if (finite) {
+      while (first <= N && power[first] == 0.0) ++first;
+    }
+    for (std::int32_t l = first; l <= N; ++l) column[l] = column[l] + a[l] * power[l];
   }
   for (std::int32_t q = k; q <= m - 1; ++q) {
     double* column = tables.C1.address(row0, IVCOL + q);

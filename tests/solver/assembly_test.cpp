@@ -190,8 +190,16 @@ void reference_collocation_rows(const SystemShape& shape, CoreTables& tables) {
   }
 }
 
+// Spacings of both signs (zeros of both signs in the powers), and coefficients that are not
+// finite (a NaN in a term of the identity, an infinity in a term of AINT^3), whose products
+// with the zeros of the powers must be added like any other.
 TEST(CollocationRows, MatchTheLoopsAsWrittenBitForBit) {
-  for (const double H : {1.0 / 300, -0.01}) {
+  struct Case {
+    double H;
+    bool non_finite;
+  };
+  for (const auto [H, non_finite] : {Case{1.0 / 300, false}, Case{-0.01, false},
+                                     Case{1.0 / 300, true}}) {
     const std::int32_t n = 300;
     const std::vector<std::int32_t> orders = {2, 0, 3};
     std::int32_t T = 5, MM = 3, R = 3;
@@ -211,6 +219,10 @@ TEST(CollocationRows, MatchTheLoopsAsWrittenBitForBit) {
         }
       }
     }
+    if (non_finite) {
+      fast.PEQ(1, 1, 2, 5) = std::numeric_limits<double>::quiet_NaN();
+      fast.PEQ(1, 3, 0, 7) = std::numeric_limits<double>::infinity();
+    }
     CoreTables literal = create_tables(shape);
     literal.AINT = fast.AINT;
     literal.XPOW = fast.XPOW;
@@ -219,7 +231,7 @@ TEST(CollocationRows, MatchTheLoopsAsWrittenBitForBit) {
     assemble_collocation_rows(shape, fast);
     reference_collocation_rows(shape, literal);
     EXPECT_EQ(std::memcmp(fast.C1.data(), literal.C1.data(), fast.C1.size() * sizeof(double)), 0)
-        << "H=" << H;
+        << "H=" << H << " non-finite " << non_finite;
   }
 }
 
