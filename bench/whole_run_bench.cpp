@@ -2,10 +2,12 @@
 // time of each stage of the solve, and the peak resident memory. Built once per problem
 // definition; the input is the benchmark's argument.
 //
-// Each workload runs twice: "NAME" writes its report through the program's report file, every
-// record to the file as it is written; "NAME buffered" writes it through a buffer of 1024
+// Each workload runs three times: "NAME" writes its report through the program's report file,
+// every record to the file as it is written; "NAME buffered" writes it through a buffer of 1024
 // bytes that goes to the file when full and at the end, so that the two report stages give
-// the cost of writing every record through.
+// the cost of writing every record through; "NAME --estimate" is the first with the error
+// estimate of --estimate (its output discarded), whose coarser solves are the stage
+// "estimate".
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -66,6 +68,12 @@ class BufferedReport : public qiro::RecordSink {
   std::string buffer_;
 };
 
+// Takes the records of an output and keeps nothing.
+struct DiscardedOutput : qiro::OutputSink {
+  void write_record(std::string_view) override {}
+  void complete() override {}
+};
+
 double peak_resident_mib() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -73,7 +81,7 @@ double peak_resident_mib() {
 }
 
 template <class Report>
-void whole_run(benchmark::State& state, const std::string& input) {
+void whole_run(benchmark::State& state, const std::string& input, bool with_estimate) {
   for (auto _ : state) {
     qiro::StringByteSource source(input);
     qiro::InputReader reader(source, "QIRO-INPUT.DAT");
@@ -84,6 +92,8 @@ void whole_run(benchmark::State& state, const std::string& input) {
     Report report(QIRO_BENCH_REPORT);
     qiro::StageTimes stages;
     qiro::RunChannels channels{report, console, &stages};
+    DiscardedOutput estimate;
+    if (with_estimate) channels.outputs.estimate = &estimate;
     const auto start = std::chrono::steady_clock::now();
     qiro::BVPSOL(p.A, p.B, p.R, p.T, p.MPT, p.MDL, p.N, p.MORD, p.MAUX, channels);
     report.close();
@@ -96,6 +106,7 @@ void whole_run(benchmark::State& state, const std::string& input) {
     state.counters["solve_s"] = stages.solve;
     state.counters["recovery_s"] = stages.recovery;
     state.counters["report_s"] = stages.report;
+    state.counters["estimate_s"] = stages.estimate;
     state.counters["run_over_solve"] = wall / stages.solve;
     state.counters["peak_MiB"] = peak_resident_mib();
   }
@@ -111,11 +122,17 @@ int main(int argc, char** argv) {
   }
   const std::string name = argv[1];
   const std::string input = argv[2];
-  benchmark::RegisterBenchmark(name.c_str(), whole_run<qiro::ReportFile>, input)
+  benchmark::RegisterBenchmark(name.c_str(), whole_run<qiro::ReportFile>, input, false)
       ->Iterations(1)
       ->UseManualTime()
       ->Unit(benchmark::kSecond);
-  benchmark::RegisterBenchmark((name + " buffered").c_str(), whole_run<BufferedReport>, input)
+  benchmark::RegisterBenchmark((name + " buffered").c_str(), whole_run<BufferedReport>, input,
+                               false)
+      ->Iterations(1)
+      ->UseManualTime()
+      ->Unit(benchmark::kSecond);
+  benchmark::RegisterBenchmark((name + " --estimate").c_str(), whole_run<qiro::ReportFile>,
+                               input, true)
       ->Iterations(1)
       ->UseManualTime()
       ->Unit(benchmark::kSecond);

@@ -6,9 +6,11 @@
 #include <string_view>
 
 #include "base/run_end.hpp"
+#include "driver/command_line.hpp"
 #include "driver/console.hpp"
 #include "driver/input_file.hpp"
 #include "driver/input_reader.hpp"
+#include "driver/output_file.hpp"
 #include "driver/pause.hpp"
 #include "driver/report_file.hpp"
 #include "driver/run_parameters.hpp"
@@ -63,6 +65,29 @@ void report_rejection(RecordSink& report, std::FILE* error_out, const RunRejecte
   std::fflush(error_out);
 }
 
+// The files that the command line asks for beside the report.
+struct OutputFiles {
+  std::optional<OutputFile> solution;
+  std::optional<OutputFile> estimate;
+
+  explicit OutputFiles(const CommandLine& line) {
+    if (line.csv_file) solution.emplace(*line.csv_file);
+    if (line.estimate_file) estimate.emplace(*line.estimate_file);
+  }
+  ExtraOutputs channels() {
+    return ExtraOutputs{channel(solution), channel(estimate)};
+  }
+  // Removes what a run that ended early did not complete, and older files of those names.
+  void discard_incomplete() {
+    for (std::optional<OutputFile>* file : {&solution, &estimate}) {
+      if (*file) (*file)->discard();
+    }
+  }
+
+ private:
+  static OutputSink* channel(std::optional<OutputFile>& file) { return file ? &*file : nullptr; }
+};
+
 int stop(Console& console, int exit_code) {
   console.end_pending_line();
   console.write_text("Stop - Program terminated.\r\n");
@@ -71,14 +96,15 @@ int stop(Console& console, int exit_code) {
 
 // Connects the files, reads and checks the input, solves and pauses; returns the exit code or
 // ends by an exception.
-int run(Console& console, std::optional<ReportFile>& report, std::FILE* error_out) {
+int run(Console& console, std::optional<ReportFile>& report, OutputFiles& outputs,
+        std::FILE* error_out) {
   InputFile input(kInputFileName);
   report.emplace(kReportFileName);
   try {
     InputReader reader(input, input.name());
     const RunParameters p = read_run_parameters(reader);
     check_run_parameters(p);
-    RunChannels channels{*report, console};
+    RunChannels channels{*report, console, nullptr, outputs.channels()};
     BVPSOL(p.A, p.B, p.R, p.T, p.MPT, p.MDL, p.N, p.MORD, p.MAUX, channels);
   } catch (const RunRejected& rejection) {
     report_rejection(*report, error_out, rejection);
@@ -89,14 +115,40 @@ int run(Console& console, std::optional<ReportFile>& report, std::FILE* error_ou
   return stop(console, 0);
 }
 
+// Reads the command line. Returns the exit code when it ends the program there (--help,
+// --version, or a command line that cannot be run, refused with the usage on standard error).
+std::optional<int> take_command_line(const std::vector<std::string>& arguments,
+                                     std::string_view program, CommandLine& line,
+                                     std::FILE* console_out, std::FILE* error_out) {
+  try {
+    line = read_command_line(arguments);
+  } catch (const CommandLineError& error) {
+    write_error_text(error_out, std::string(program) + ": " + error.what() + "\r\n" +
+                                    usage_text(program));
+    std::fflush(error_out);
+    return 2;
+  }
+  if (!line.help && !line.version) return std::nullopt;
+  const std::string text = line.help ? help_text(program) : version_text(program);
+  std::fwrite(text.data(), 1, text.size(), console_out);
+  std::fflush(console_out);
+  return 0;
+}
+
 }  // namespace
 
-int run_program(std::FILE* console_out, std::FILE* console_in, std::FILE* error_out) {
+int run_program(const std::vector<std::string>& arguments, std::string_view program,
+                std::FILE* console_out, std::FILE* console_in, std::FILE* error_out) {
+  CommandLine line;
+  if (const auto ended = take_command_line(arguments, program, line, console_out, error_out)) {
+    return *ended;
+  }
   Console console(console_out, console_in);
   std::optional<ReportFile> report;
+  OutputFiles outputs(line);
   int exit_code = 1;
   try {
-    exit_code = run(console, report, error_out);
+    exit_code = run(console, report, outputs, error_out);
   } catch (const RunStopped& stopped) {
     exit_code = stop(console, stopped.exit_code);
   } catch (const RunTimeError& error) {
@@ -112,6 +164,7 @@ int run_program(std::FILE* console_out, std::FILE* console_in, std::FILE* error_
     if (exit_code != 1) report_run_time_error(error_out, error);
     exit_code = 1;
   }
+  outputs.discard_incomplete();
   console.end_pending_line();
   console.flush();
   return exit_code;

@@ -13,4 +13,11 @@ class RecordSink {
   virtual void write_record(std::string_view record) = 0;
 };
 
+// A channel for one output that is whole only when its last record is written (a file that
+// takes its name when complete): complete() is called once, after the last record.
+class OutputSink : public RecordSink {
+ public:
+  virtual void complete() = 0;
+};
+
 }  // namespace qiro

@@ -31,13 +31,16 @@ void write_heading_row(RecordSink& report, std::int32_t J, int first_order, int 
 void write_data_row(RecordSink& report, const Table<double, 3>& YSOL, std::int32_t J,
                     std::int32_t l, std::int32_t N, double A, double B, int first_order,
                     int last_column) {
-  const double x = ((B - A) * l) / N + A;
-  std::vector<FieldItem> items{l, x};
+  std::vector<FieldItem> items{l, node_abscissa(l, N, A, B)};
   for (int k = 0; k <= last_column; ++k) items.emplace_back(YSOL(J, first_order + k, l));
   write_items(report, kDataRowFormat, items);
 }
 
 }  // namespace
+
+double node_abscissa(std::int32_t l, std::int32_t N, double A, double B) {
+  return ((B - A) * l) / N + A;
+}
 
 void write_header_block(RecordSink& report, double A, double B, std::int32_t R, std::int32_t MM,
                         std::int32_t T, std::int32_t N, std::int32_t MDL, std::int32_t MPT) {

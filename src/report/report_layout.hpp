@@ -10,6 +10,9 @@
 
 namespace qiro {
 
+// The abscissa of node l as the result tables show it, ((B-A)*l)/N + A.
+double node_abscissa(std::int32_t l, std::int32_t N, double A, double B);
+
 // Writes the header block and the echo of the parameters.
 void write_header_block(RecordSink& report, double A, double B, std::int32_t R, std::int32_t MM,
                         std::int32_t T, std::int32_t N, std::int32_t MDL, std::int32_t MPT);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <new>
+#include <optional>
 
 #include "base/limits.hpp"
 #include "base/run_end.hpp"
@@ -10,7 +11,9 @@
 #include "problem/probdef.hpp"
 #include "report/record_writer.hpp"
 #include "report/report_layout.hpp"
+#include "report/result_csv.hpp"
 #include "solver/core_tables.hpp"
+#include "solver/error_estimate.hpp"
 
 namespace qiro {
 
@@ -63,18 +66,21 @@ void assign_right_hand_side(const SystemShape& shape, CoreTables& tables) {
   }
 }
 
-// Solves the system; a singular one is reported to the report and the console and ends the run.
-void solve(const SystemShape& shape, CoreTables& tables, RunChannels& channels) {
+// Solves the system in place; false when LINSOL finds it singular.
+bool solve(const SystemShape& shape, CoreTables& tables) {
   const std::int32_t NRHS = 1;
   std::int32_t KWJ = 0;
   // The solve's team: the processors free now, which the assembly may have left others.
   use_free_processors();
   LINSOL(shape.NT, NRHS, tables.C1, tables.RHS, EPS, KWJ);
-  if (KWJ == 1) {
-    write_list(channels.report, {kSingularMessage});
-    write_list(channels.console, {kSingularMessage});
-    throw RunStopped{2};
-  }
+  return KWJ != 1;
+}
+
+// Writes the message of a singular system to the report and the console, and ends the run.
+[[noreturn]] void stop_singular(RunChannels& channels) {
+  write_list(channels.report, {kSingularMessage});
+  write_list(channels.console, {kSingularMessage});
+  throw RunStopped{2};
 }
 
 // Rebuilds every derivative of every unknown at every node into YSOL: each lower derivative is
@@ -97,16 +103,16 @@ void recover_derivatives(const SystemShape& shape, CoreTables& tables) {
   }
 }
 
-void write_results(const double& A, const double& B, const SystemShape& shape,
-                   const std::int32_t& MPT, const CoreTables& tables, RunChannels& channels) {
+void write_results(const double& A, const double& B, const std::int32_t& R,
+                   const std::int32_t& MM, const std::int32_t& N,
+                   const Table<std::int32_t, 1>& MORD, const std::int32_t& MPT,
+                   const Table<double, 3>& YSOL, RunChannels& channels) {
   write_solved_record(channels.report);
   if (MPT >= 0) {
     write_result_banner(channels.report);
-    for (std::int32_t j = 1; j <= shape.R; ++j) {
-      const std::int32_t LEVEL = std::min(shape.order(j), MPT);
-      if (LEVEL >= 0) {
-        PRTSOL(channels.report, tables.YSOL, j, shape.N, LEVEL, A, B, shape.MM, shape.R);
-      }
+    for (std::int32_t j = 1; j <= R; ++j) {
+      const std::int32_t LEVEL = std::min(MORD(j), MPT);
+      if (LEVEL >= 0) PRTSOL(channels.report, YSOL, j, N, LEVEL, A, B, MM, R);
     }
   }
   write_closing_line(channels.report);
@@ -130,11 +136,12 @@ class StageClock {
 
 }  // namespace
 
-void TORVEX(const double& A, const double& B, const std::int32_t& R, const std::int32_t& MM,
-            const std::int32_t& N, const std::int32_t& T, const Table<std::int32_t, 1>& MORD,
-            const Table<std::int32_t, 1>& MAUX, const std::int32_t& MPT,
-            const std::int32_t& MDL, const std::int32_t& NT, RunChannels& channels) {
-  StageClock clock(channels.stage_times);
+std::optional<Table<double, 3>> solve_collocation(
+    const double& A, const double& B, const std::int32_t& R, const std::int32_t& MM,
+    const std::int32_t& N, const std::int32_t& T, const Table<std::int32_t, 1>& MORD,
+    const Table<std::int32_t, 1>& MAUX, const std::int32_t& MDL, const std::int32_t& NT,
+    StageTimes* stage_times) {
+  StageClock clock(stage_times);
   // Threads for the parallel loops of the assembly: the processors free at the start.
   use_free_processors();
   const SystemShape shape = make_shape(R, MM, N, T, NT, MORD);
@@ -155,11 +162,40 @@ void TORVEX(const double& A, const double& B, const std::int32_t& R, const std::
   assign_right_hand_side(shape, tables);
   assemble_condition_rows(shape, tables);
   clock.end_stage(&StageTimes::assembly);
-  solve(shape, tables, channels);
+  const bool solved = solve(shape, tables);
   clock.end_stage(&StageTimes::solve);
+  if (!solved) return std::nullopt;
   recover_derivatives(shape, tables);
   clock.end_stage(&StageTimes::recovery);
-  write_results(A, B, shape, MPT, tables, channels);
+  return std::move(tables.YSOL);
+}
+
+void TORVEX(const double& A, const double& B, const std::int32_t& R, const std::int32_t& MM,
+            const std::int32_t& N, const std::int32_t& T, const Table<std::int32_t, 1>& MORD,
+            const Table<std::int32_t, 1>& MAUX, const std::int32_t& MPT,
+            const std::int32_t& MDL, const std::int32_t& NT, RunChannels& channels) {
+  const std::optional<Table<double, 3>> YSOL =
+      solve_collocation(A, B, R, MM, N, T, MORD, MAUX, MDL, NT, channels.stage_times);
+  if (!YSOL) stop_singular(channels);
+  StageClock clock(channels.stage_times);
+  write_results(A, B, R, MM, N, MORD, MPT, *YSOL, channels);
+  clock.end_stage(&StageTimes::report);
+  // The coarser solves come first: a problem that cannot be posed on them stops the run, and
+  // a run that stops writes none of the outputs.
+  const ExtraOutputs& outputs = channels.outputs;
+  std::vector<EstimateRow> estimate;
+  if (outputs.estimate != nullptr) {
+    estimate = estimate_error(A, B, R, MM, N, T, MORD, MAUX, MDL, *YSOL);
+    clock.end_stage(&StageTimes::estimate);
+  }
+  if (outputs.solution != nullptr) {
+    write_solution_csv(*outputs.solution, *YSOL, MORD, R, MM, N, A, B);
+    outputs.solution->complete();
+  }
+  if (outputs.estimate != nullptr) {
+    write_estimate_csv(*outputs.estimate, estimate);
+    outputs.estimate->complete();
+  }
   clock.end_stage(&StageTimes::report);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "base/table.hpp"
 #include "report/record_sink.hpp"
@@ -14,16 +15,40 @@ struct StageTimes {
   double assembly = 0;  // tables, integration matrix, problem definition, rows of C1
   double solve = 0;     // LINSOL
   double recovery = 0;  // every derivative at every node
-  double report = 0;    // the result section
+  double report = 0;    // the result section, and the outputs beside the report
+  double estimate = 0;  // the coarser solves of the error estimate
+};
+
+// The outputs of a run beside the report, each asked for by giving its channel; a channel
+// that is not given (null) is not asked for. Each channel is completed once its output is
+// whole, and only after a solved run.
+struct ExtraOutputs {
+  OutputSink* solution = nullptr;  // every derivative at every node in full precision (CSV)
+  OutputSink* estimate = nullptr;  // the estimate of the error from coarser grids (CSV)
 };
 
 // Where the core writes: the report file, and the console for the singular-system message;
-// and, when given, where it records how long each stage took.
+// when given, where it records how long each stage took; and the outputs asked for beside
+// the report.
 struct RunChannels {
   RecordSink& report;
   RecordSink& console;
   StageTimes* stage_times = nullptr;
+  ExtraOutputs outputs{};
 };
+
+// The numerical steps of TORVEX, writing nothing: creates the tables, builds AINT and XPOW,
+// calls PROBDEF, assembles C1 and RHS, solves, and rebuilds every derivative of every unknown
+// at every node. Returns YSOL (1:R, 0:MM, 0:N), YSOL(j,k,l) derivative k of unknown j at node
+// l for k = 0..MORD(j); none when the system is singular. Every other table is released on
+// return. The arguments are those of TORVEX (without MPT); STAGE_TIMES, when given, receives
+// the time of the assembly, the solve and the recovery. Throws RunRejected when the problem
+// definition breaks its contract, RunTimeError F6773 when a table cannot be created.
+std::optional<Table<double, 3>> solve_collocation(
+    const double& A, const double& B, const std::int32_t& R, const std::int32_t& MM,
+    const std::int32_t& N, const std::int32_t& T, const Table<std::int32_t, 1>& MORD,
+    const Table<std::int32_t, 1>& MAUX, const std::int32_t& MDL, const std::int32_t& NT,
+    StageTimes* stage_times);
 
 // Solves the problem that PROBDEF poses and writes its result tables.
 //   A, B    in  ends of the interval

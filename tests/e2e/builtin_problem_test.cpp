@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/exact_solutions.hpp"
 #include "support/result_tables.hpp"
 #include "support/run_qiro.hpp"
 #include "support/run_texts.hpp"
@@ -16,15 +17,7 @@ namespace qiro::testing {
 namespace {
 
 // y_j^(k)(x) of the exact solution.
-double exact(int j, int k, double x) {
-  if (j == 1) {
-    const double y1[] = {x * x * x * x + 3 * x * x * x + x * x + 4 * x,
-                         4 * x * x * x + 9 * x * x + 2 * x + 4, 12 * x * x + 18 * x + 2};
-    return y1[k];
-  }
-  const double y2[] = {12 * x * x + 18 * x + 2, 24 * x + 18, 24};
-  return y2[k];
-}
+double exact(int j, int k, double x) { return builtin_exact(j, k, x); }
 
 // E12.5 of a value that has at most five significant digits, so that no rounding is involved.
 std::string e12_5(double value) {

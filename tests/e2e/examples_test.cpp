@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/exact_solutions.hpp"
 #include "support/result_tables.hpp"
 #include "support/run_qiro.hpp"
 
@@ -34,21 +35,6 @@ namespace {
 
 // y_j^(k)(x) of an exact solution.
 using ExactSolution = std::function<double(int j, int k, double x)>;
-
-// Forced oscillator: y = (1 + x) sin x.
-double oscillator(int /*j*/, int k, double x) {
-  const double s = std::sin(x), c = std::cos(x);
-  const double y[] = {(1 + x) * s, s + (1 + x) * c, 2 * c - (1 + x) * s};
-  return y[k];
-}
-
-// Beam on a foundation: reaction p = 4 sin 2x (unknown 1), deflection w = sin 2x (unknown 2).
-double beam(int j, int k, double x) {
-  const double s = std::sin(2 * x), c = std::cos(2 * x);
-  if (j == 1) return 4 * s;
-  const double w[] = {s, 2 * c, -4 * s, -8 * c, 16 * s};
-  return w[k];
-}
 
 // Heat chain of R cells: y_j = cos(x + j pi / R).
 ExactSolution heat_chain(int R) {
@@ -128,14 +114,14 @@ std::vector<Case> cases() {
   const Grid bessel_grid{2, 20, 2.0, 11.0};
   return {
       // The examples' own input files.
-      {"forced_oscillator", "", oscillator_grid, oscillator, 3, 2.6e-5},
-      {"foundation_beam", "", beam_grid, beam, 1 + 5, 4.3e-5},
+      {"forced_oscillator", "", oscillator_grid, oscillator_exact, 3, 2.6e-5},
+      {"foundation_beam", "", beam_grid, beam_exact, 1 + 5, 4.3e-5},
       {"heat_chain", "", heat_grid, heat_chain(10), 10 * 2, 2.6e-6},
       {"bessel", "", bessel_grid, bessel(1, 2.0), 3, 6.8e-3},
       // The trapezoidal rule.
-      {"forced_oscillator", oscillator_input({1, 20, 0.0, 2.0}), {1, 20, 0.0, 2.0}, oscillator,
-       3, 1.3e-2},
-      {"foundation_beam", beam_input({1, 20, 0.0, 1.0}), {1, 20, 0.0, 1.0}, beam, 1 + 5,
+      {"forced_oscillator", oscillator_input({1, 20, 0.0, 2.0}), {1, 20, 0.0, 2.0},
+       oscillator_exact, 3, 1.3e-2},
+      {"foundation_beam", beam_input({1, 20, 0.0, 1.0}), {1, 20, 0.0, 1.0}, beam_exact, 1 + 5,
        2.9e-2},
       {"heat_chain", heat_input({1, 20, 0.0, 1.0}, 10, 3), {1, 20, 0.0, 1.0}, heat_chain(10),
        10 * 2, 3.4e-2},
@@ -143,8 +129,8 @@ std::vector<Case> cases() {
        2.5e-1},
       // The cubic rule on finer grids, other parameters, and the extreme sizes of the chain.
       {"forced_oscillator", oscillator_input({2, 100, 0.0, 2.0}), {2, 100, 0.0, 2.0},
-       oscillator, 3, 5.1e-8},
-      {"foundation_beam", beam_input({2, 100, 0.0, 1.0}), {2, 100, 0.0, 1.0}, beam, 1 + 5,
+       oscillator_exact, 3, 5.1e-8},
+      {"foundation_beam", beam_input({2, 100, 0.0, 1.0}), {2, 100, 0.0, 1.0}, beam_exact, 1 + 5,
        8.2e-8},
       {"heat_chain", heat_input({2, 20, 0.0, 1.0}, 10, 3), {2, 20, 0.0, 1.0}, heat_chain(10),
        10 * 2, 1.2e-5},

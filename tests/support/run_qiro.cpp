@@ -61,6 +61,7 @@ fs::path make_directory() {
   }
   std::vector<std::string> words = setup.prefix;
   words.push_back(build_path(setup.program));
+  words.insert(words.end(), setup.arguments.begin(), setup.arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -151,6 +152,12 @@ RunResult run_qiro(const RunSetup& setup) {
   result.error_output = without_refusal_warnings(read_file(streams / "stderr").value_or(""));
   EXPECT_FALSE(holds_sanitizer_report(result.error_output)) << result.error_output;
   result.report = read_file(directory / "QIRO-OUTPUT.DAT");
+  std::error_code listing_error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(directory, listing_error)) {
+    if (const auto text = read_file(entry.path())) {
+      result.files[entry.path().filename().string()] = *text;
+    }
+  }
   std::error_code ignored;
   fs::permissions(directory, fs::perms::all, ignored);
   fs::remove_all(directory, ignored);

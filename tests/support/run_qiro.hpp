@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ struct RunSetup {
   std::optional<std::string> old_report;   // an existing QIRO-OUTPUT.DAT before the run
   std::string console_input;               // standard input
   std::string program = "qiro";            // executable in the build directory
+  std::vector<std::string> arguments;      // the command line after the program's name
   std::vector<std::string> environment;    // extra NAME=value entries
   // Runs in the directory before the program starts (to make files read-only, links, ...).
   std::function<void(const std::string& directory)> prepare;
@@ -29,6 +31,7 @@ struct RunResult {
   std::string console_output;
   std::string error_output;
   std::optional<std::string> report;       // none: no regular report file after the run
+  std::map<std::string, std::string> files; // every regular file left in the directory, by name
 };
 
 // Runs the program. A sanitizer report on its standard error fails the calling test; the

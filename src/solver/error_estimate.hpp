@@ -1,0 +1,53 @@
+// The estimate of the discretisation error of a solution, from solves of the same problem on
+// coarser grids: what --estimate writes.
+//
+// Richardson's principle: where the error of the rule falls as H^p (p = 2 for the trapezoidal
+// rule, MDL 1; p = 4 for the cubic rule, MDL 2), the solution on N subintervals and the one on
+// N/2 differ at their common nodes by about (2^p - 1) times the error of the first, so
+//   estimated error = max over the common nodes |y(N) - y(N/2)| / (2^p - 1).
+// A third solve on N/4 gives the order at which the differences actually fall,
+//   observed order = log2( max |y(N/2) - y(N/4)| / max |y(N) - y(N/2)| )
+// over the nodes common to all three grids; where it is far from p the grid is too coarse for
+// the estimate to be trusted. The coarser solves go through the same steps as the run's own
+// (solve_collocation) and write nothing.
+//
+// When to use: a problem definition poses the same problem at every N only when its
+// conditions name nodes by their position (BNODE = N/2), never by a fixed number (BNODE = 10),
+// and its coefficients follow the nodes x(l) = A + l*(B-A)/N.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/table.hpp"
+#include "report/result_csv.hpp"
+
+namespace qiro {
+
+// Estimates the error of YSOL for every derivative k = 0..MORD(j) of every unknown j, in that
+// order (unknowns outermost). The flag of a row is empty where the estimate can be trusted,
+// otherwise one word:
+//   coarse     the observed order is so far from p that the error it implies differs from the
+//              estimate by more than a factor of 2
+//   unchecked  no third level to measure the order (N/2 odd, N/4 below the rule's least N,
+//              the problem singular or not posed at N/4), or differences there that are mere
+//              rounding while those at N/2 are not
+//   odd        N is odd: no coarser grid shares its nodes, no estimate
+//   small      N/2 is below the least N of the rule (1 for MDL 1, 3 for MDL 2), no estimate
+//   singular   the system at N/2 is singular, no estimate
+//   nonfinite  a value is not finite, no estimate
+// Where the differences at N/2 are no larger than the rounding of the solution (a problem that
+// the rule solves exactly), the estimate is given without an observed order and without a
+// flag: the error is rounding.
+//   A, B, R, MM, N, T, MORD, MAUX, MDL  in  as for TORVEX
+//   YSOL  in  (1:R, 0:MM, 0:N) the solution on N subintervals
+// Throws RunRejected, naming the coarser grid, when the problem definition cannot pose the
+// problem at N/2; RunTimeError F6773 when the tables of a coarser solve cannot be created.
+std::vector<EstimateRow> estimate_error(const double& A, const double& B, const std::int32_t& R,
+                                        const std::int32_t& MM, const std::int32_t& N,
+                                        const std::int32_t& T,
+                                        const Table<std::int32_t, 1>& MORD,
+                                        const Table<std::int32_t, 1>& MAUX,
+                                        const std::int32_t& MDL, const Table<double, 3>& YSOL);
+
+}  // namespace qiro
