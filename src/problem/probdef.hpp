@@ -169,6 +169,13 @@ using BvalVector = CheckedTable<double, 1>;             // BVAL (1:T)
 // Several unknowns may take part in one condition, each with its own code and node. When the
 // conditions do not fix a unique solution (too few independent ones, or an equation without
 // terms) the solve stops with "ERROR--BECAUSE KWJ=1,MATRIX C1 IS SINGULAR".
+//
+// Pose the problem for the N you are given, not for one N: the error estimate (--estimate)
+// calls PROBDEF again with N/2 and N/4 and compares the solutions, so every table must mean
+// the same problem at every N. Name the node of a condition by its position - BNODE(c,j) = N/2
+// for the midpoint, -1 (or a code with integer part 1) for B - never by a number:
+// BNODE(c,j) = 10 is the midpoint for N = 20 but the right end for N = 10. Take the
+// coefficients at the nodes x(l) = A + l*(B-A)/N of the N given.
 void PROBDEF(const double& A, const double& B, const std::int32_t& R, const std::int32_t& MM,
              const std::int32_t& N, const std::int32_t& T, const IntVector& MAUX,
              KeqTable& KEQ, PeqTable& PEQ, FeqTable& FEQ, BcodeTable& BCODE,
