@@ -12,6 +12,12 @@ namespace {
 // The longest value field accepted, in characters.
 constexpr std::size_t kFieldLimit = 519;
 
+// The most bytes read for one record, line end included, and for the whole input: an input
+// that does not end (a link to /dev/zero, a pipe that sends empty records for ever) ends in a
+// reading error within these instead of a read without end.
+constexpr std::uint64_t kRecordLimit = std::uint64_t{16} << 20;
+constexpr std::uint64_t kInputLimit = std::uint64_t{64} << 20;
+
 // Decimal exponents are read up to this size; any larger one over- or underflows alike.
 constexpr std::uint64_t kExponentCap = 100000;
 
@@ -214,16 +220,41 @@ void InputReader::fail(ErrorNumber number, const std::string& message) const {
   fail_read(channel_, number, message);
 }
 
+// The next byte of the source, counted against the limits of a record and of the input.
+int InputReader::source_byte() {
+  const int byte = source_.get();
+  if (byte < 0) return byte;
+  if (++record_bytes_ > kRecordLimit) {
+    fail(ErrorNumber::kReadFailed, "record " + std::to_string(records_) + " goes on past " +
+                                       std::to_string(kRecordLimit) +
+                                       " bytes: no line feed was found");
+  }
+  if (++input_bytes_ > kInputLimit) {
+    fail(ErrorNumber::kReadFailed, "the input goes on past " + std::to_string(kInputLimit) +
+                                       " bytes without the values the run needs");
+  }
+  return byte;
+}
+
 // The held byte if there is one, else the next byte of the source.
 int InputReader::next_byte() {
-  if (!holding_) return source_.get();
+  if (!holding_) return source_byte();
   holding_ = false;
   return held_byte_;
 }
 
 // Enters the next record; its first byte is held for record_char.
 void InputReader::start_record() {
-  const int byte = source_.get();
+  ++records_;
+  record_bytes_ = 0;
+  const int byte = source_byte();
+  if (byte < 0 && unended_carriage_return_ > 0) {
+    fail(ErrorNumber::kEndOfFile,
+         "end of file: a record is needed but none is left; no line feed was found after the "
+         "carriage return that ended record " +
+             std::to_string(unended_carriage_return_) +
+             ", so the rest of the file went with it (lines must end in LF or CR LF)");
+  }
   if (byte < 0) fail(ErrorNumber::kEndOfFile, "end of file: a record is needed but none is left");
   held_byte_ = byte;
   holding_ = true;
@@ -236,7 +267,8 @@ void InputReader::start_record() {
 int InputReader::record_char() {
   int byte = next_byte();
   if (byte == '\r') {
-    while (byte != '\n' && byte >= 0) byte = source_.get();
+    while (byte != '\n' && byte >= 0) byte = source_byte();
+    if (byte < 0) unended_carriage_return_ = records_;
   }
   if (byte == '\n' || byte < 0) {
     in_record_ = false;

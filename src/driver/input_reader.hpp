@@ -9,7 +9,10 @@
 //
 // Every reading error throws RunTimeError (base/run_end.hpp) for a read of the channel
 // named at construction:
-//   6501  no record is left when a read needs one
+//   6501  no record is left when a read needs one (the message tells when a carriage return
+//         without a line feed took the rest of the file into its record)
+//   6500  a record that goes on past 16 MiB without a line feed, or an input that goes on past
+//         64 MiB without the values the reads need (an input that does not end)
 //   6101  bad character in an integer field, or an integer field longer than 519 characters
 //   6100  integer value outside -2147483648..2147483647, or based digits beyond 32 bits
 //   6302  based integer with a second "#"
@@ -82,6 +85,7 @@ class InputReader {
   static constexpr int kRecordEnd = -1;
 
   [[noreturn]] void fail(ErrorNumber number, const std::string& message) const;
+  int source_byte();
   int next_byte();
   void start_record();
   int record_char();
@@ -96,6 +100,11 @@ class InputReader {
   bool holding_ = false;
   bool in_record_ = false;
   std::string field_;
+  std::uint64_t records_ = 0;       // records entered so far; the current one's number
+  std::uint64_t record_bytes_ = 0;  // bytes read for the current record
+  std::uint64_t input_bytes_ = 0;   // bytes read in all
+  // The record whose carriage return met the end of the input without a line feed, or 0.
+  std::uint64_t unended_carriage_return_ = 0;
 };
 
 }  // namespace qiro

@@ -83,4 +83,10 @@ void VMULT(const std::int32_t& N, const Matrix& AINT, NodeVector& V, NodeVector&
 void LINSOL(const std::int32_t& NT, const std::int32_t& NRHS, Matrix& C1, Matrix& RHS,
             const double& EPS, std::int32_t& KWJ);
 
+// The bytes of work storage that LINSOL takes besides C1 and RHS, at most: its packed panels
+// and the record of its pivots, for a team of OpenMP's thread count.
+//   NT    in  order of the system
+//   NRHS  in  number of right-hand sides
+double linsol_work_bytes(std::int64_t NT, std::int64_t NRHS);
+
 }  // namespace qiro

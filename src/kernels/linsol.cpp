@@ -80,13 +80,27 @@ Buffer cache_aligned_buffer(Index count) {
 // being completed, the packed block of pivot columns, the result of the latest leaf, and the
 // team's meeting point.
 struct Workspace {
+  // Entries of the packed buffers for a system of order NT with NRHS right-hand sides.
+  struct Entries {
+    Index multipliers;
+    Index pivot_rows;
+    Index pivot_block;
+  };
+  static Entries entries(Index nt, Index nrhs, Index panel_width, Index threads) {
+    return {chain::packed_size(nt + threads * MR, panel_width),
+            panel_width * (round_up(nt, NR) + round_up(nrhs, NR)),
+            chain::packed_size(panel_width, panel_width)};
+  }
+
   Workspace(const System& s, Index panel_width, Index threads)
+      : Workspace(s, panel_width, entries(s.nt, s.nrhs, panel_width, threads)) {}
+  Workspace(const System& s, Index panel_width, const Entries& sizes)
       : panel_width(panel_width),
         pivot_row(static_cast<std::size_t>(s.nt)),
         reciprocal(static_cast<std::size_t>(s.nt)),
-        multipliers(cache_aligned_buffer(chain::packed_size(s.nt + threads * MR, panel_width))),
-        pivot_rows(cache_aligned_buffer(panel_width * (round_up(s.nt, NR) + round_up(s.nrhs, NR)))),
-        pivot_block(cache_aligned_buffer(chain::packed_size(panel_width, panel_width))) {}
+        multipliers(cache_aligned_buffer(sizes.multipliers)),
+        pivot_rows(cache_aligned_buffer(sizes.pivot_rows)),
+        pivot_block(cache_aligned_buffer(sizes.pivot_block)) {}
   Index panel_width;
   std::vector<Index> pivot_row;
   std::vector<double> reciprocal;
@@ -401,13 +415,18 @@ int team_size(const System& s, const LinsolBlocking& blocking) {
   return static_cast<int>(std::clamp<Index>(products / (4 * blocking.parallel_work), 1, all));
 }
 
+// The panel width of BLOCKING for a system of order NT: at least 1, at most NT.
+Index panel_width_for(Index nt, const LinsolBlocking& blocking) {
+  return std::clamp<Index>(blocking.panel_width, 1, std::max<Index>(nt, 1));
+}
+
 }  // namespace
 
 void linsol_blocked(const std::int32_t& NT, const std::int32_t& NRHS, Matrix& C1, Matrix& RHS,
                     const double& EPS, std::int32_t& KWJ, const LinsolBlocking& blocking) {
   const System s{C1.data(), RHS.data(), NT, NRHS};
   LinsolBlocking sizes = blocking;
-  sizes.panel_width = std::clamp<Index>(blocking.panel_width, 1, std::max<Index>(s.nt, 1));
+  sizes.panel_width = panel_width_for(s.nt, blocking);
   sizes.leaf_width = std::max<Index>(1, blocking.leaf_width);
   const int team = team_size(s, sizes);
   Workspace ws(s, sizes.panel_width, team);
@@ -431,6 +450,16 @@ void linsol_blocked(const std::int32_t& NT, const std::int32_t& NRHS, Matrix& C1
 void LINSOL(const std::int32_t& NT, const std::int32_t& NRHS, Matrix& C1, Matrix& RHS,
             const double& EPS, std::int32_t& KWJ) {
   linsol_blocked(NT, NRHS, C1, RHS, EPS, KWJ, LinsolBlocking{});
+}
+
+double linsol_work_bytes(std::int64_t NT, std::int64_t NRHS) {
+  const Index panel_width = panel_width_for(NT, LinsolBlocking{});
+  const Workspace::Entries packed = Workspace::entries(NT, NRHS, panel_width, omp_get_max_threads());
+  const double aligned = 64.0 * 3;  // each buffer rounded up to a cache line
+  return sizeof(double) * (static_cast<double>(packed.multipliers) +
+                           static_cast<double>(packed.pivot_rows) +
+                           static_cast<double>(packed.pivot_block)) +
+         aligned + static_cast<double>(NT) * (sizeof(Index) + sizeof(double));
 }
 
 }  // namespace qiro

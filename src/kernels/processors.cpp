@@ -5,31 +5,14 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "base/control_groups.hpp"
 
 namespace qiro {
 
 namespace {
-
-std::optional<std::string> file_text(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The number at the start of TEXT (after blanks), or empty.
-std::optional<long long> leading_number(std::string_view text) {
-  const std::size_t start = text.find_first_not_of(" \t\n");
-  if (start == std::string_view::npos) return std::nullopt;
-  long long value = 0;
-  const auto [end, error] = std::from_chars(text.data() + start, text.data() + text.size(), value);
-  if (error != std::errc()) return std::nullopt;
-  return value;
-}
 
 std::optional<int> smaller(std::optional<int> a, std::optional<int> b) {
   if (!a) return b;
@@ -53,44 +36,11 @@ std::optional<int> cpu_max_at(const std::string& directory) {
   return text ? processors_of_cpu_max(*text) : std::nullopt;
 }
 
-// The smallest quota of the control group PATH (below MOUNT) and of every group above it, read
-// with QUOTA_AT; the mount itself stands for the group when the path is not visible there (a
-// container sees its own group as the root).
-template <class QuotaAt>
-std::optional<int> quota_of_groups(const std::string& mount, std::string path, QuotaAt quota_at) {
-  std::optional<int> quota = quota_at(mount);
-  while (!path.empty() && path != "/") {
-    quota = smaller(quota, quota_at(mount + path));
-    path.erase(path.find_last_of('/'));
-  }
-  return quota;
-}
-
-// The CPU quota of this process's control groups, as processors.
+// The CPU quota of this process's control groups and of the groups above them, as processors.
 std::optional<int> quota_processors() {
-  std::ifstream groups("/proc/self/cgroup");
   std::optional<int> quota;
-  for (std::string line; std::getline(groups, line);) {
-    const std::size_t first = line.find(':');
-    const std::size_t second = line.find(':', first + 1);
-    if (first == std::string::npos || second == std::string::npos) continue;
-    const std::string controllers = line.substr(first + 1, second - first - 1);
-    const std::string path = line.substr(second + 1);
-    if (controllers.empty()) {
-      quota = smaller(quota, quota_of_groups("/sys/fs/cgroup", path, cpu_max_at));
-      continue;
-    }
-    std::string_view rest = controllers;
-    bool has_cpu = false;
-    while (!rest.empty()) {
-      const std::size_t comma = rest.find(',');
-      has_cpu = has_cpu || rest.substr(0, comma) == "cpu";
-      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-    }
-    if (has_cpu) {
-      quota = smaller(quota, quota_of_groups("/sys/fs/cgroup/" + controllers, path, cfs_quota_at));
-      quota = smaller(quota, quota_of_groups("/sys/fs/cgroup/cpu", path, cfs_quota_at));
-    }
+  for (const GroupDirectory& group : own_group_directories("cpu")) {
+    quota = smaller(quota, group.unified ? cpu_max_at(group.path) : cfs_quota_at(group.path));
   }
   return quota;
 }

@@ -4,6 +4,7 @@
 
 #include "base/run_end.hpp"
 #include "report/report_layout.hpp"
+#include "solver/storage.hpp"
 
 namespace qiro {
 
@@ -41,6 +42,7 @@ void BVPSOL(const double& A, const double& B, const std::int32_t& R, const std::
             RunChannels& channels) {
   const std::int32_t NT = order_of_system(N, R, T);
   const std::int32_t MM = largest_order(R, MORD);
+  require_storage(R, MM, N, T, NT);
   if (NCALL < 1) write_header_block(channels.report, A, B, R, MM, T, N, MDL, MPT);
   NCALL = NCALL + 1;
   TORVEX(A, B, R, MM, N, T, MORD, MAUX, MPT, MDL, NT, channels);

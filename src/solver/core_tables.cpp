@@ -1,30 +1,12 @@
 // The shape of the global system and the creation of the tables of one solve.
 #include "solver/core_tables.hpp"
 
-#include <unistd.h>
-
 #include <new>
 
 #include "base/limits.hpp"
 #include "base/run_end.hpp"
 
 namespace qiro {
-
-namespace {
-
-// A dense system that does not fit in the machine's memory cannot be solved; refusing it up
-// front keeps the run from being killed part-way.
-void require_memory(std::int64_t NT) {
-  const long pages = ::sysconf(_SC_PHYS_PAGES);
-  const long page_size = ::sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || page_size <= 0) return;
-  const double physical = static_cast<double>(pages) * static_cast<double>(page_size);
-  if (static_cast<double>(NT) * static_cast<double>(NT) * sizeof(double) > physical) {
-    throw std::bad_alloc();
-  }
-}
-
-}  // namespace
 
 SystemShape make_shape(std::int32_t R, std::int32_t MM, std::int32_t N, std::int32_t T,
                        std::int32_t NT, const Table<std::int32_t, 1>& MORD) {
@@ -40,7 +22,6 @@ SystemShape make_shape(std::int32_t R, std::int32_t MM, std::int32_t N, std::int
 CoreTables create_tables(const SystemShape& shape) {
   const std::int32_t R = shape.R, MM = shape.MM, N = shape.N, T = shape.T, NT = shape.NT;
   try {
-    require_memory(NT);
     return CoreTables{
         .KEQ = Table<std::int32_t, 3>({Bounds{1, R}, Bounds{1, R}, Bounds{0, MM}}),
         .PEQ = Table<double, 4>({Bounds{1, R}, Bounds{1, R}, Bounds{0, MM}, Bounds{0, N}}),

@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -182,10 +185,11 @@ TEST(Faults, DiskFullWhileTheReportIsWritten) {
 }
 
 TEST(Faults, StorageExhausted) {
-  // NT = 200000006: C1 alone would take 3.2E17 bytes.
+  // NT = 200000006: C1 alone would take 3.2E17 bytes; refused before the header block.
   RunSetup tables_too_large = with_input(input_with("2 4 2 2 100000000 0.0 1.0"));
 
-  // NT = 16386: C1 takes 2.1 GB, beyond the limit of 1 GB.
+  // NT = 16386: C1 takes 2.1 GB, beyond an address-space limit of 1 GB (which is no memory
+  // limit of the machine or the control group: the allocation fails, after the header).
   RunSetup memory_limit = with_input(input_with("2 4 2 2 8190 0.0 1.0"));
   limit_memory(memory_limit, 1024);
 
@@ -197,12 +201,112 @@ TEST(Faults, StorageExhausted) {
   limit_memory(huge_arrays, 1024);
 
   const Fault faults[] = {
-      {"tables too large", tables_too_large, "F6773", "", "", header_block(2, 4, 100000000, 2, 2)},
+      {"tables too large", tables_too_large, "F6773", "", "", ""},
       {"memory limit", memory_limit, "F6773", "", "", header_block(2, 4, 8190, 2, 2)},
       {"NT beyond 32 bits", order_overflow, "F6773", "", "", ""},
       {"per-equation arrays", huge_arrays, "F6772", "", "", ""},
   };
   for (const Fault& fault : faults) expect_fault(fault);
+}
+
+// The memory a run may use set by a control group of its own: the run sees, in a private
+// mount namespace, control-group files that hold only the limit.
+class MemoryLimit {
+ public:
+  // Whether this process can give a run such files: root, with private mount namespaces.
+  static bool possible() {
+    return ::geteuid() == 0 &&
+           std::system("unshare -m sh -c 'mount -t tmpfs qiro-limit /sys/fs/cgroup' "
+                       ">/dev/null 2>&1") == 0;
+  }
+
+  // Whether /proc/self/cgroup has a line for the unified hierarchy, and one for a v1 memory
+  // hierarchy: only those are read.
+  static bool has_hierarchy(bool unified) {
+    std::ifstream groups("/proc/self/cgroup");
+    for (std::string line; std::getline(groups, line);) {
+      const std::size_t first = line.find(':');
+      const std::size_t second = line.find(':', first + 1);
+      const std::string controllers = line.substr(first + 1, second - first - 1);
+      if (unified ? controllers.empty() : ("," + controllers + ",").find(",memory,") != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // The run with FILE (below /sys/fs/cgroup) holding LIMIT.
+  static void apply(RunSetup& setup, const std::string& file, const std::string& limit) {
+    setup.prefix = {"unshare", "-m", "sh", "-c",
+                    "mount -t tmpfs qiro-limit /sys/fs/cgroup && mkdir -p /sys/fs/cgroup/memory && "
+                    "echo " + limit + " > /sys/fs/cgroup/" + file + " && exec \"$0\""};
+  }
+};
+
+// The message of a refusal for want of memory, and what it blames (its last words), if given.
+void expect_refusal(const RunResult& result, const std::string& blamed = "") {
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.console_output, "");
+  EXPECT_EQ(result.report, "");
+  const std::string head = "\r\nrun-time error F6773\r\n- the tables of the solve need ";
+  EXPECT_EQ(result.error_output.substr(0, head.size()), head) << result.error_output;
+  const std::string tail = blamed + "\r\n";
+  ASSERT_GE(result.error_output.size(), tail.size());
+  EXPECT_EQ(result.error_output.substr(result.error_output.size() - tail.size()), tail)
+      << result.error_output;
+}
+
+TEST(Faults, StorageBeyondTheMemoryLimitIsRefusedBeforeTheHeader) {
+  if (!MemoryLimit::possible()) {
+    GTEST_SKIP() << "a memory limit of the run's own needs root and private mount namespaces "
+                    "(unshare -m), which this system does not give";
+  }
+  // The built-in problem at N = 2000 (NT = 4006): C1 takes 128.4 MB, AINT 32.0 MB, its powers
+  // AINT^1 and AINT^2 64.1 MB more: beyond 200 MiB (209.7 MB) only with the powers counted. At
+  // N = 1000 everything takes less than 60 MB.
+  const std::string limit = std::to_string(200 << 20);
+  const std::string beyond = input_with("2 4 2 2 2000 0.0 1.0");
+  const std::string within = input_with("2 4 2 2 1000 0.0 1.0");
+  const char* const allows = " that the memory limit of the run allows";
+  struct Case {
+    const char* name;
+    bool unified;
+    std::string file;
+    std::string value;
+    std::string input;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"v2 memory.max", true, "memory.max", limit, beyond, true},
+      {"v1 memory.limit_in_bytes", false, "memory/memory.limit_in_bytes", limit, beyond, true},
+      {"v2 memory.max, within it", true, "memory.max", limit, within, false},
+      {"v2 memory.max of max", true, "memory.max", "max", sample_input(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!MemoryLimit::has_hierarchy(c.unified)) continue;
+    RunSetup setup = with_input(c.input);
+    MemoryLimit::apply(setup, c.file, c.value);
+    const RunResult result = run_qiro(setup);
+    if (c.refused) {
+      expect_refusal(result, allows);
+    } else {
+      EXPECT_EQ(result.exit_code, 0) << result.error_output;
+      EXPECT_EQ(result.error_output, "");
+    }
+  }
+}
+
+TEST(Faults, StorageBeyondPhysicalMemoryCountsThePowersOfAint) {
+  // One unknown of order 7, refused before its problem definition is asked: C1 takes a quarter
+  // of the machine's memory, AINT and its seven powers twice as much again. Should the count
+  // leave out the powers, the address-space limit makes the allocation of C1 fail instead,
+  // after the header block.
+  const double physical = static_cast<double>(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
+  const auto N = static_cast<long>(std::sqrt(physical / 32.0));
+  RunSetup setup = with_input(input_with("1 7 2 2 " + std::to_string(N) + " 0.0 1.0", "7", "0"));
+  limit_memory(setup, 1024);
+  expect_refusal(run_qiro(setup));
 }
 
 TEST(Faults, AHugeNumberOfEquationsCostsOnlyTheValuesRead) {
@@ -236,6 +340,50 @@ TEST(Faults, InputThatCannotBeRead) {
   };
   for (const Case& c : cases) {
     expect_fault({c.name, with_input(c.input), c.number, ": READ(", kInput, ""});
+  }
+}
+
+TEST(Faults, InputThatNeverEnds) {
+  const std::string no_line_feed = "record 1 goes on past 16777216 bytes: no line feed was found";
+  // The input file a named pipe that a writer started beside the run fills for ever.
+  const auto endless_pipe = [](const std::string& writer) {
+    RunSetup setup;
+    setup.prepare = [](const std::string& directory) {
+      ::mkfifo((directory + "/" + kInput).c_str(), 0644);
+    };
+    setup.prefix = {"sh", "-c", "{ " + writer + "; } >" + kInput + " 2>/dev/null & exec \"$0\""};
+    return setup;
+  };
+  RunSetup zeros;
+  zeros.prepare = [](const std::string& directory) {
+    fs::create_symlink("/dev/zero", directory + "/" + kInput);
+  };
+  const std::string cr_only = "R T MPT MDL N A B\r2 4 2 2 10 0.0 1.0\rorders\r2 2\raux\r0 0\r";
+  struct Case {
+    const char* name;
+    RunSetup setup;
+    std::string number;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a link to /dev/zero", zeros, "F6500", no_line_feed},
+      {"a title, a carriage return, then NUL bytes for ever",
+       endless_pipe("printf 'R\\r'; cat /dev/zero"), "F6500", no_line_feed},
+      {"empty records for ever", endless_pipe("printf 'R\\n2 4 2 2 10 0 1\\no\\n'; yes ''"),
+       "F6500", "the input goes on past 67108864 bytes without the values the run needs"},
+      {"carriage returns alone as line ends", with_input(cr_only), "F6501",
+       "end of file: a record is needed but none is left; no line feed was found after the "
+       "carriage return that ended record 1, so the rest of the file went with it (lines must "
+       "end in LF or CR LF)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult result = run_qiro(c.setup);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.console_output, "");
+    EXPECT_EQ(result.error_output, "\r\nrun-time error " + c.number + ": READ(" + kInput +
+                                       ")\r\n- " + c.message + "\r\n");
+    EXPECT_EQ(result.report, "");
   }
 }
 

@@ -1,0 +1,50 @@
+// The storage of a solve, counted before any of it is taken, against the memory the run may
+// use: a run that cannot hold its tables is refused before its report is begun, rather than
+// killed by the system part-way.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "base/control_groups.hpp"
+
+namespace qiro {
+
+// The bytes that one solve holds, by kind.
+struct SolveStorage {
+  // Every table TORVEX creates, for the whole solve: KEQ, PEQ, FEQ, BCODE, BCOEF, BVAL, BNODE,
+  // C1, RHS, AINT, XPOW, YSOL, VEC and WRK.
+  double tables = 0;
+  // The powers of AINT that the collocation rows keep while they are built: AINT^2..AINT^MM,
+  // each (0:N, 0:N), and AINT^1 as a table of its own too (it is one when AINT has a weight
+  // that is not finite or is -0.0; otherwise AINT itself serves, and the count is high by one
+  // table). AINT^0, the identity, is never stored.
+  double powers = 0;
+  // LINSOL's work storage besides C1 and RHS.
+  double linsol_work = 0;
+
+  // The most held at once: the powers are released before the solve takes its work storage.
+  double peak() const { return tables + (powers > linsol_work ? powers : linsol_work); }
+};
+
+// The storage of the solve of a system of the given sizes.
+//   R   in  number of equations and unknowns
+//   MM  in  largest derivative order, at least 1
+//   N   in  number of subintervals
+//   T   in  number of boundary conditions
+//   NT  in  order of the system, (N+1)*R + T
+SolveStorage storage_of_solve(std::int64_t R, std::int64_t MM, std::int64_t N, std::int64_t T,
+                              std::int64_t NT);
+
+// The smallest memory limit that the groups in GROUPS set (cgroup v2 memory.max, where "max"
+// sets none; v1 memory.limit_in_bytes), in bytes; empty when none sets one.
+std::optional<double> memory_limit_of_groups(const std::vector<GroupDirectory>& groups);
+
+// Throws RunTimeError F6773, before anything is allocated, when the peak storage of the solve
+// exceeds the memory the run may use: the smaller of the machine's physical memory and the
+// memory limit of the process's control groups. The arguments are those of storage_of_solve.
+void require_storage(std::int64_t R, std::int64_t MM, std::int64_t N, std::int64_t T,
+                     std::int64_t NT);
+
+}  // namespace qiro
