@@ -121,7 +121,16 @@ TEST(Faults, FilesThatMayNotBeOpenedOrWritten) {
       {"input file unreadable", unreadable_input, "F6414", ": OPEN(", kInput, std::nullopt},
       {"input file a directory", input_directory, "F6500", ": READ(", kInput, ""},
   };
-  for (const Fault& fault : faults) expect_fault(fault);
+  // Root that may not become another user cannot see the permission bits at work.
+  const bool privileges_can_be_dropped = ::geteuid() != 0 || can_become_user(kNobody);
+  for (const Fault& fault : faults) {
+    if (fault.setup.user_id && !privileges_can_be_dropped) continue;
+    expect_fault(fault);
+  }
+  if (!privileges_can_be_dropped) {
+    GTEST_SKIP() << "the faults of permission bits need a run without root's privileges, and "
+                    "this process (root) may not become user " << kNobody;
+  }
 }
 
 // The first records of the sample run, up to and including the row of node 2 of unknown 1,

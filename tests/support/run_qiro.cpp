@@ -40,8 +40,13 @@ fs::path make_directory() {
   return pattern;
 }
 
+// Sets the process's user and group to USER_ID, with no supplementary groups.
+bool become_user(unsigned user_id) {
+  return ::setgroups(0, nullptr) == 0 && ::setgid(user_id) == 0 && ::setuid(user_id) == 0;
+}
+
 [[noreturn]] void exec_program(const RunSetup& setup, const fs::path& directory,
-                               const fs::path& streams) {
+                               const fs::path& streams, const std::string& program) {
   if (::chdir(directory.c_str()) != 0) ::_exit(127);
   const int in = ::open((streams / "stdin").c_str(), O_RDONLY);
   const int out = ::open((streams / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -55,12 +60,9 @@ fs::path make_directory() {
   }
   for (const int fd : setup.closed_descriptors) ::close(fd);
   for (const std::string& entry : setup.environment) ::putenv(const_cast<char*>(entry.c_str()));
-  if (setup.user_id && (::setgroups(0, nullptr) != 0 || ::setgid(*setup.user_id) != 0 ||
-                        ::setuid(*setup.user_id) != 0)) {
-    ::_exit(127);
-  }
+  if (setup.user_id && !become_user(*setup.user_id)) ::_exit(127);
   std::vector<std::string> words = setup.prefix;
-  words.push_back(build_path(setup.program));
+  words.push_back(program);
   words.insert(words.end(), setup.arguments.begin(), setup.arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -94,6 +96,14 @@ bool holds_sanitizer_report(const std::string& error_output) {
 }
 
 }  // namespace
+
+bool can_become_user(unsigned user_id) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(become_user(user_id) ? 0 : 1);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 std::string build_path(const std::string& program) {
   return (fs::path(QIRO_BUILD_DIR) / program).string();
@@ -139,10 +149,21 @@ RunResult run_qiro(const RunSetup& setup) {
       ::chmod((streams / name).c_str(), 0666);
     }
   }
+  // A run under another user starts a copy of the program beside its console streams, which
+  // that user may reach wherever the build directory lies (below a directory that only root
+  // may enter, say).
+  std::string program = build_path(setup.program);
+  if (setup.user_id) {
+    const fs::path copy = streams / fs::path(program).filename();
+    fs::copy_file(program, copy);
+    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    program = copy.string();
+  }
   if (setup.prepare) setup.prepare(directory.string());
 
   const pid_t child = ::fork();
-  if (child == 0) exec_program(setup, directory, streams);
+  if (child == 0) exec_program(setup, directory, streams, program);
   int status = 0;
   ::waitpid(child, &status, 0);
 

@@ -20,7 +20,8 @@ struct RunSetup {
   // Runs in the directory before the program starts (to make files read-only, links, ...).
   std::function<void(const std::string& directory)> prepare;
   // Runs the program under this user id, and the group of the same number, when set (the
-  // tests run as root, which ignores permission bits).
+  // tests run as root, which ignores permission bits). The run then starts a copy of the
+  // program that the user may reach, wherever the build directory lies.
   std::optional<unsigned> user_id;
   std::vector<std::string> prefix;         // a command that wraps the program (prlimit ...)
   std::vector<int> closed_descriptors;     // standard descriptors (0, 1, 2) closed at the start
@@ -38,6 +39,9 @@ struct RunResult {
 // one-line warnings of a sanitizer that was told to refuse large allocations are taken out of
 // error_output.
 RunResult run_qiro(const RunSetup& setup);
+
+// Whether a process of this one may become USER_ID (root can; a container may forbid it).
+bool can_become_user(unsigned user_id);
 
 // The path of an executable of the build.
 std::string build_path(const std::string& program);
