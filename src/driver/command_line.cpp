@@ -31,6 +31,8 @@ constexpr Option kOptions[] = {
      nullptr, &CommandLine::csv_file, false},
     {"--estimate", "FILE", "estimate the error by solving again on the grids of N/2 and N/4",
      nullptr, &CommandLine::estimate_file, false},
+    {"--tables", "FILE", "list every entry that the problem definition set, codes decoded",
+     nullptr, &CommandLine::tables_file, false},
     {"--help", "", "show this text and exit", &CommandLine::help, nullptr, true},
     {"--version", "", "show the program's name and version and exit", &CommandLine::version,
      nullptr, true},

@@ -19,6 +19,7 @@ struct CommandLine {
   bool version = false;                       // --version: name and version, then exit 0
   std::optional<std::string> csv_file;        // --csv FILE: the solution in full precision
   std::optional<std::string> estimate_file;   // --estimate FILE: the error estimate
+  std::optional<std::string> tables_file;     // --tables FILE: the problem definition's entries
 };
 
 // A command line that cannot be run; what() is the one-line reason.

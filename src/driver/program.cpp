@@ -69,17 +69,19 @@ void report_rejection(RecordSink& report, std::FILE* error_out, const RunRejecte
 struct OutputFiles {
   std::optional<OutputFile> solution;
   std::optional<OutputFile> estimate;
+  std::optional<OutputFile> tables;
 
   explicit OutputFiles(const CommandLine& line) {
     if (line.csv_file) solution.emplace(*line.csv_file);
     if (line.estimate_file) estimate.emplace(*line.estimate_file);
+    if (line.tables_file) tables.emplace(*line.tables_file);
   }
   ExtraOutputs channels() {
-    return ExtraOutputs{channel(solution), channel(estimate)};
+    return ExtraOutputs{channel(solution), channel(estimate), channel(tables)};
   }
   // Removes what a run that ended early did not complete, and older files of those names.
   void discard_incomplete() {
-    for (std::optional<OutputFile>* file : {&solution, &estimate}) {
+    for (std::optional<OutputFile>* file : {&solution, &estimate, &tables}) {
       if (*file) (*file)->discard();
     }
   }

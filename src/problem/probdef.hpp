@@ -53,18 +53,22 @@ class TableIndexError : public std::out_of_range {
 };
 
 // A view of a table that checks every index against the table's bounds. With a const element
-// type (CheckedTable<const std::int32_t, 1>) it is the read-only view of a const table.
+// type (CheckedTable<const std::int32_t, 1>) it is the read-only view of a const table. Given
+// a table of marks with the same bounds, it marks with 1 every entry reached through the
+// writable view: the entries that the problem definition set.
 template <class T, int Rank>
 class CheckedTable {
   using Viewed = std::conditional_t<std::is_const_v<T>, const Table<std::remove_const_t<T>, Rank>,
                                     Table<T, Rank>>;
 
  public:
-  CheckedTable(Viewed& table, const char* name) : table_(&table), name_(name) {}
+  CheckedTable(Viewed& table, const char* name, Table<std::uint8_t, Rank>* marks = nullptr)
+      : table_(&table), name_(name), marks_(marks) {}
 
   template <class... Index>
   T& operator()(Index... index) {
     check(index...);
+    if (marks_ != nullptr) (*marks_)(index...) = 1;
     return (*table_)(index...);
   }
   template <class... Index>
@@ -87,6 +91,7 @@ class CheckedTable {
 
   Viewed* table_;
   const char* name_;
+  Table<std::uint8_t, Rank>* marks_;
 };
 
 // The tables as PROBDEF receives them, with their index ranges.

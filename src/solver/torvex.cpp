@@ -14,6 +14,7 @@
 #include "report/result_csv.hpp"
 #include "solver/core_tables.hpp"
 #include "solver/error_estimate.hpp"
+#include "solver/problem_listing.hpp"
 
 namespace qiro {
 
@@ -38,16 +39,17 @@ void preset_problem_tables(const SystemShape& shape, CoreTables& tables) {
   }
 }
 
-// Hands the problem tables to PROBDEF through views that check every index.
+// Hands the problem tables to PROBDEF through views that check every index and, when MARKS is
+// given, mark every entry that PROBDEF reaches.
 void pose_problem(const double& A, const double& B, const SystemShape& shape,
-                  const Table<std::int32_t, 1>& MAUX, CoreTables& tables) {
-  CheckedTable<std::int32_t, 3> KEQ(tables.KEQ, "KEQ");
-  CheckedTable<double, 4> PEQ(tables.PEQ, "PEQ");
-  CheckedTable<double, 2> FEQ(tables.FEQ, "FEQ");
-  CheckedTable<double, 2> BCODE(tables.BCODE, "BCODE");
-  CheckedTable<double, 3> BCOEF(tables.BCOEF, "BCOEF");
-  CheckedTable<std::int32_t, 2> BNODE(tables.BNODE, "BNODE");
-  CheckedTable<double, 1> BVAL(tables.BVAL, "BVAL");
+                  const Table<std::int32_t, 1>& MAUX, CoreTables& tables, ProblemMarks* marks) {
+  CheckedTable<std::int32_t, 3> KEQ(tables.KEQ, "KEQ", marks ? &marks->KEQ : nullptr);
+  CheckedTable<double, 4> PEQ(tables.PEQ, "PEQ", marks ? &marks->PEQ : nullptr);
+  CheckedTable<double, 2> FEQ(tables.FEQ, "FEQ", marks ? &marks->FEQ : nullptr);
+  CheckedTable<double, 2> BCODE(tables.BCODE, "BCODE", marks ? &marks->BCODE : nullptr);
+  CheckedTable<double, 3> BCOEF(tables.BCOEF, "BCOEF", marks ? &marks->BCOEF : nullptr);
+  CheckedTable<std::int32_t, 2> BNODE(tables.BNODE, "BNODE", marks ? &marks->BNODE : nullptr);
+  CheckedTable<double, 1> BVAL(tables.BVAL, "BVAL", marks ? &marks->BVAL : nullptr);
   const IntVector aux(MAUX, "MAUX");
   try {
     PROBDEF(A, B, shape.R, shape.MM, shape.N, shape.T, aux, KEQ, PEQ, FEQ, BCODE, BCOEF,
@@ -140,7 +142,7 @@ std::optional<Table<double, 3>> solve_collocation(
     const double& A, const double& B, const std::int32_t& R, const std::int32_t& MM,
     const std::int32_t& N, const std::int32_t& T, const Table<std::int32_t, 1>& MORD,
     const Table<std::int32_t, 1>& MAUX, const std::int32_t& MDL, const std::int32_t& NT,
-    StageTimes* stage_times) {
+    StageTimes* stage_times, OutputSink* listing) {
   StageClock clock(stage_times);
   // Threads for the parallel loops of the assembly: the processors free at the start.
   use_free_processors();
@@ -151,7 +153,14 @@ std::optional<Table<double, 3>> solve_collocation(
   const double H = (B - A) / N;
   INTMAT(N, H, MDL, tables.AINT);
   build_XPOW(shape, tables);
-  pose_problem(A, B, shape, MAUX, tables);
+  if (listing != nullptr) {
+    ProblemMarks marks(tables);
+    pose_problem(A, B, shape, MAUX, tables, &marks);
+    write_problem_listing(*listing, shape, tables, marks);
+    listing->complete();
+  } else {
+    pose_problem(A, B, shape, MAUX, tables, nullptr);
+  }
   try {
     assemble_collocation_rows(shape, tables);
   } catch (const std::bad_alloc&) {
@@ -175,7 +184,8 @@ void TORVEX(const double& A, const double& B, const std::int32_t& R, const std::
             const Table<std::int32_t, 1>& MAUX, const std::int32_t& MPT,
             const std::int32_t& MDL, const std::int32_t& NT, RunChannels& channels) {
   const std::optional<Table<double, 3>> YSOL =
-      solve_collocation(A, B, R, MM, N, T, MORD, MAUX, MDL, NT, channels.stage_times);
+      solve_collocation(A, B, R, MM, N, T, MORD, MAUX, MDL, NT, channels.stage_times,
+                        channels.outputs.tables);
   if (!YSOL) stop_singular(channels);
   StageClock clock(channels.stage_times);
   write_results(A, B, R, MM, N, MORD, MPT, *YSOL, channels);

@@ -21,10 +21,11 @@ struct StageTimes {
 
 // The outputs of a run beside the report, each asked for by giving its channel; a channel
 // that is not given (null) is not asked for. Each channel is completed once its output is
-// whole, and only after a solved run.
+// whole: the listing right after PROBDEF has run, the others only after a solved run.
 struct ExtraOutputs {
   OutputSink* solution = nullptr;  // every derivative at every node in full precision (CSV)
   OutputSink* estimate = nullptr;  // the estimate of the error from coarser grids (CSV)
+  OutputSink* tables = nullptr;    // every entry that PROBDEF set, codes decoded
 };
 
 // Where the core writes: the report file, and the console for the singular-system message;
@@ -42,13 +43,15 @@ struct RunChannels {
 // at every node. Returns YSOL (1:R, 0:MM, 0:N), YSOL(j,k,l) derivative k of unknown j at node
 // l for k = 0..MORD(j); none when the system is singular. Every other table is released on
 // return. The arguments are those of TORVEX (without MPT); STAGE_TIMES, when given, receives
-// the time of the assembly, the solve and the recovery. Throws RunRejected when the problem
-// definition breaks its contract, RunTimeError F6773 when a table cannot be created.
+// the time of the assembly, the solve and the recovery; LISTING, when given, receives the
+// listing of every entry that PROBDEF set, right after it has run, and is completed then.
+// Throws RunRejected when the problem definition breaks its contract, RunTimeError F6773 when
+// a table cannot be created.
 std::optional<Table<double, 3>> solve_collocation(
     const double& A, const double& B, const std::int32_t& R, const std::int32_t& MM,
     const std::int32_t& N, const std::int32_t& T, const Table<std::int32_t, 1>& MORD,
     const Table<std::int32_t, 1>& MAUX, const std::int32_t& MDL, const std::int32_t& NT,
-    StageTimes* stage_times);
+    StageTimes* stage_times, OutputSink* listing = nullptr);
 
 // Solves the problem that PROBDEF poses and writes its result tables.
 //   A, B    in  ends of the interval

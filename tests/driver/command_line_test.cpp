@@ -17,6 +17,7 @@ struct Accepted {
   bool version;
   std::optional<std::string> csv;
   std::optional<std::string> estimate = std::nullopt;
+  std::optional<std::string> tables = std::nullopt;
 };
 
 TEST(CommandLine, OptionsAloneAndCombined) {
@@ -31,6 +32,8 @@ TEST(CommandLine, OptionsAloneAndCombined) {
       {{"--version", "--help"}, true, true, std::nullopt},
       {{"--estimate", "e.csv"}, false, false, std::nullopt, "e.csv"},
       {{"--estimate=e.csv", "--csv", "s.csv"}, false, false, "s.csv", "e.csv"},
+      {{"--tables", "t.txt", "--estimate", "e.csv", "--csv=s.csv"}, false, false, "s.csv",
+       "e.csv", "t.txt"},
   };
   for (const Accepted& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -39,6 +42,7 @@ TEST(CommandLine, OptionsAloneAndCombined) {
     EXPECT_EQ(line.version, c.version);
     EXPECT_EQ(line.csv_file, c.csv);
     EXPECT_EQ(line.estimate_file, c.estimate);
+    EXPECT_EQ(line.tables_file, c.tables);
   }
 }
 
@@ -69,6 +73,10 @@ TEST(CommandLine, RefusalsSayWhy) {
       {{"--csv", "a.csv", "--estimate", "a.csv"}, "--estimate a.csv names the same file as --csv"},
       {{"--estimate", "a.csv", "--csv", "x/../a.csv"},
        "--estimate a.csv names the same file as --csv"},
+      {{"--tables", "t.txt", "--estimate", "t.txt"},
+       "--tables t.txt names the same file as --estimate"},
+      {{"--tables", "./QIRO-OUTPUT.DAT"},
+       "--tables ./QIRO-OUTPUT.DAT names the report file QIRO-OUTPUT.DAT"},
       {{"--csv", "QIRO-OUTPUT.DAT"},
        "--csv QIRO-OUTPUT.DAT names the report file QIRO-OUTPUT.DAT"},
       {{"--csv", "./x/../QIRO-INPUT.DAT"},
@@ -87,16 +95,17 @@ TEST(CommandLine, RefusalsSayWhy) {
 
 TEST(CommandLine, UsageHelpAndVersion) {
   EXPECT_EQ(usage_text("qiro"),
-            "usage: qiro [--csv FILE] [--estimate FILE]\r\n"
+            "usage: qiro [--csv FILE] [--estimate FILE] [--tables FILE]\r\n"
             "       qiro --help | --version\r\n");
   EXPECT_EQ(help_text("qiro-example-bessel"),
-            "usage: qiro-example-bessel [--csv FILE] [--estimate FILE]\r\n"
+            "usage: qiro-example-bessel [--csv FILE] [--estimate FILE] [--tables FILE]\r\n"
             "       qiro-example-bessel --help | --version\r\n"
             "Solves the problem posed by QIRO-INPUT.DAT and the program's problem definition,\r\n"
             "and writes the report QIRO-OUTPUT.DAT, both in the working directory.\r\n"
             "  --csv FILE       write every derivative of every unknown at every node, full "
             "precision\r\n"
             "  --estimate FILE  estimate the error by solving again on the grids of N/2 and N/4\r\n"
+            "  --tables FILE    list every entry that the problem definition set, codes decoded\r\n"
             "  --help           show this text and exit\r\n"
             "  --version        show the program's name and version and exit\r\n");
   EXPECT_EQ(version_text("qiro"), "qiro " QIRO_EXPECTED_VERSION "\r\n");

@@ -181,13 +181,15 @@ TEST(Estimate, WithoutAnEstimateTheFlagSaysWhy) {
   }
 }
 
+// With every option at once, the console, the report and the solution are as without the
+// estimate.
 TEST(Estimate, ConsoleReportAndSolutionAsWithoutIt) {
   RunSetup plain;
   plain.program = "qiro-example-forced_oscillator";
   plain.input = source_file("examples/forced_oscillator/QIRO-INPUT.DAT");
   plain.arguments = {"--csv", "s.csv"};
   RunSetup estimated = plain;
-  estimated.arguments = {"--estimate", "e.csv", "--csv", "s.csv"};
+  estimated.arguments = {"--estimate", "e.csv", "--csv", "s.csv", "--tables", "t.txt"};
   const RunResult without = run_qiro(plain);
   const RunResult with = run_qiro(estimated);
   ASSERT_EQ(with.exit_code, 0);
@@ -195,7 +197,7 @@ TEST(Estimate, ConsoleReportAndSolutionAsWithoutIt) {
   EXPECT_EQ(with.console_output, without.console_output);
   EXPECT_EQ(with.report, without.report);
   EXPECT_EQ(with.files.at("s.csv"), without.files.at("s.csv"));
-  EXPECT_EQ(with.files.size(), 4u);
+  EXPECT_EQ(with.files.size(), 5u);
 }
 
 TEST(Estimate, ProblemNotPosedOnTheCoarserGridStops) {
