@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "base/run_end.hpp"
+#include "driver/write_all.hpp"
 
 namespace qiro {
 
@@ -60,14 +61,7 @@ void OutputFile::create_temporary() {
 }
 
 void OutputFile::write_out(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (const int error_number = write_all(fd_, bytes)) fail(error_number);
 }
 
 void OutputFile::fail(int error_number) {

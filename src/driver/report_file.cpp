@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/run_end.hpp"
+#include "driver/write_all.hpp"
 
 namespace qiro {
 
@@ -71,14 +72,7 @@ void ReportFile::close() {
 }
 
 void ReportFile::write_out(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail_write(errno);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (const int error_number = write_all(fd_, bytes)) fail_write(error_number);
 }
 
 void ReportFile::fail_write(int error_number) {
