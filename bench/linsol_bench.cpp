@@ -3,7 +3,7 @@
 // solution is bit-identical to that of the reference loops. The reference solution of each
 // size is computed once and kept in a file in the build directory.
 //
-// Flags beyond Google Benchmark's: --sizes=1000,4000,10200 (the orders NT to run).
+// Flags beyond Google Benchmark's: --sizes=1000,2000,4000,10200 (the orders NT to run).
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -241,10 +241,10 @@ std::string benchmark_name(const char* solver, int nt, int threads = 0) {
   return name.str();
 }
 
-int iterations(int nt) { return nt <= 1000 ? 10 : nt <= 4000 ? 3 : 2; }
+int iterations(int nt) { return nt <= 1000 ? 10 : nt <= 2000 ? 5 : nt <= 4000 ? 3 : 2; }
 
 std::vector<int> sizes_from(int& argc, char** argv) {
-  std::vector<int> sizes = {1000, 4000, 10200};
+  std::vector<int> sizes = {1000, 2000, 4000, 10200};
   int kept = 1;
   for (int a = 1; a < argc; ++a) {
     const std::string arg = argv[a];
