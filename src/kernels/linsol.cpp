@@ -14,19 +14,20 @@
 // thread, the rest of the panel with each thread owning a share of its rows, and the trailing
 // update in tasks handed out as threads become free.
 //
-// The team's rule: every step that the team carries out together (the routines below that
-// say "on every thread of the team") is called by every thread and ends with the team met at
-// its barrier, so that whatever the step wrote is visible to every thread when the next step
-// begins. Within a step, work that one thread does alone (#pragma omp master) is followed by a
-// meeting before any other thread reads it; shared loops end with "nowait" and the meeting
-// that follows them.
+// The team's rule: every step that a team carries out together (the routines below that say
+// "on every thread of the team") is called by every thread of that team and ends with the
+// team met at its barrier, so that whatever the step wrote is visible to every thread when the
+// next step begins. Within a step, work that the team's leader does alone is followed by a
+// meeting before any other thread reads it, and so is every shared loop.
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -75,10 +76,39 @@ Buffer cache_aligned_buffer(Index count) {
   return buffer;
 }
 
+// The threads that carry out a step together: thread numbers first..first+size-1 of the
+// parallel region, meeting at their own barrier. The whole region is one team; while the next
+// panel is factored ahead, it works as two.
+struct Team {
+  int first;
+  int size;
+  TeamBarrier* barrier;
+  int rank() const { return omp_get_thread_num() - first; }
+  bool leader() const { return omp_get_thread_num() == first; }
+  void meet() const { barrier->wait(); }
+};
+
+// Hands out the indices 0..count-1 to the threads of a team as they become free. The team's
+// leader resets it before a meeting that precedes the loop.
+class SharedLoop {
+ public:
+  void reset() { next_.store(0, std::memory_order_relaxed); }
+  template <class Body>
+  void run(Index count, Body body) {
+    for (Index i = next_.fetch_add(1, std::memory_order_relaxed); i < count;
+         i = next_.fetch_add(1, std::memory_order_relaxed)) {
+      body(i);
+    }
+  }
+
+ private:
+  alignas(64) std::atomic<Index> next_{0};
+};
+
 // Pivot rows and reciprocals of every step; the packed multipliers (with room for each
 // thread to start its strips at its own first row), the packed pivot rows of the columns
 // being completed, the packed block of pivot columns, the result of the latest leaf, and the
-// team's meeting point.
+// shared loops of the steps.
 struct Workspace {
   // Entries of the packed buffers for a system of order NT with NRHS right-hand sides.
   struct Entries {
@@ -108,7 +138,8 @@ struct Workspace {
   Buffer pivot_rows;
   Buffer pivot_block;
   Index failed_column = -1;
-  TeamBarrier barrier;
+  SharedLoop first_loop;
+  SharedLoop second_loop;
 };
 
 // N columns side by side from FIRST (column T of the system), and the place of their pivot
@@ -146,10 +177,10 @@ struct RowShare {
   Index begin;
   Index count;
 };
-RowShare share_of_rows(Index m) {
+RowShare share_of_rows(Index m, const Team& team) {
   const Index strips = (m + MR - 1) / MR;
-  const Index threads = omp_get_num_threads();
-  const Index me = omp_get_thread_num();
+  const Index threads = team.size;
+  const Index me = team.rank();
   const Index begin = std::min(m, strips * me / threads * MR);
   const Index end = std::min(m, strips * (me + 1) / threads * MR);
   return {begin, end - begin};
@@ -163,9 +194,10 @@ struct PanelRows {
   double* packed;
 };
 
-PanelRows panel_rows_of_this_thread(const System& s, Index k0, const Workspace& ws) {
-  const RowShare share = share_of_rows(s.nt - k0);
-  const Index me = omp_get_thread_num();
+PanelRows panel_rows_of_this_thread(const System& s, Index k0, const Workspace& ws,
+                                    const Team& team) {
+  const RowShare share = share_of_rows(s.nt - k0, team);
+  const Index me = team.rank();
   return {k0 + share.begin, k0 + share.begin + share.count,
           ws.multipliers.get() + (share.begin + me * MR) * ws.panel_width};
 }
@@ -219,7 +251,9 @@ void exchange_rows(const System& s, Index r0, Index w, const ColumnBlock& block,
 // keeps them packed in BLOCK.packed: each entry receives the products of the pivot rows above
 // it in the block (those above its strip from the packed tiles, those within its strip in
 // the tile), then is scaled by its row's reciprocal. The w by w block of multipliers at
-// (r0, r0) is taken packed from ws.pivot_block.
+// (r0, r0) is taken packed from ws.pivot_block (strip of rows top.. at top*w, column p of
+// it at p*MR), also within a strip, so that the block in C1 may hold the transposed pivot
+// rows already.
 void solve_pivot_rows(const System& s, Index r0, Index w, const ColumnBlock& block,
                       const Workspace& ws) {
   for (Index top = 0; top < w; top += MR) {
@@ -229,7 +263,7 @@ void solve_pivot_rows(const System& s, Index r0, Index w, const ColumnBlock& blo
     chain::subtract_products(rows, block.n, top, ws.pivot_block.get() + top * w, MR * w,
                              block.packed, NR * w, strip, s.nt);
     chain::pack_tiles(rows, block.n, strip, s.nt, packed_strip, NR * w);
-    chain::solve_tile_rows(rows, block.n, s.a + (r0 + top) * (s.nt + 1), s.nt,
+    chain::solve_tile_rows(rows, block.n, ws.pivot_block.get() + top * w + top * MR, MR,
                            ws.reciprocal.data() + r0 + top, packed_strip, NR * w);
     chain::unpack_tiles(rows, block.n, packed_strip, NR * w, strip, s.nt);
   }
@@ -258,12 +292,28 @@ void transpose_pivot_block(const System& s, Index r0, Index w) {
   }
 }
 
-// Completes pivot columns r0..r0+w-1 for the columns [t0, t1) (matrix, then right-hand
-// sides), on every thread of the team: their exchanges, their pivot rows, and the products of
-// their multipliers subtracted from every row below r0+w; the pivot rows are then also kept
-// transposed below the diagonal, where the multipliers are no longer needed. The products are
-// handed out as tasks of kTaskRows by kTaskColumns entries, each with its whole chains.
-void complete_columns(const System& s, Index r0, Index w, Index t0, Index t1, Workspace& ws) {
+// Packs the multipliers of pivot columns r0..r0+w-1 into WS, on every thread of the team: the
+// w by w block at (r0, r0) and the rows below it, before the pivot rows are transposed over
+// them.
+void pack_multipliers(const System& s, Index r0, Index w, Workspace& ws, const Team& team) {
+  if (w == 0) return;
+  const Index row0 = r0 + w;
+  if (team.leader()) chain::pack_strips(w, w, s.a + r0 + r0 * s.nt, s.nt, ws.pivot_block.get());
+  const RowShare mine = share_of_rows(s.nt - row0, team);
+  chain::pack_strips(mine.count, w, s.a + row0 + mine.begin + r0 * s.nt, s.nt,
+                     ws.multipliers.get() + mine.begin * w);
+  team.meet();
+}
+
+// Completes pivot columns r0..r0+w-1, whose multipliers WS holds packed, for the columns
+// [t0, t1) (matrix, then right-hand sides), on every thread of the team: their exchanges,
+// their pivot rows, and the products of their multipliers subtracted from every row below
+// r0+w; the pivot rows are then also kept transposed below the diagonal, where the
+// multipliers are no longer needed (the block at (r0, r0) is transposed again by every call,
+// to the same values). The products are handed out as tasks of kTaskRows by kTaskColumns
+// entries, each with its whole chains.
+void complete_columns(const System& s, Index r0, Index w, Index t0, Index t1, Workspace& ws,
+                      const Team& team) {
   if (w == 0 || t0 >= t1) return;
   const Index row0 = r0 + w;
   const Index rows_below = s.nt - row0;
@@ -272,38 +322,35 @@ void complete_columns(const System& s, Index r0, Index w, Index t0, Index t1, Wo
   const Index chunk_count = static_cast<Index>(chunks.size());
   const Index row_blocks = (rows_below + kTaskRows - 1) / kTaskRows;
   const Index tasks = row_blocks * static_cast<Index>(blocks.size());
-#pragma omp master
-  chain::pack_strips(w, w, s.a + r0 + r0 * s.nt, s.nt, ws.pivot_block.get());
-  ws.barrier.wait();
-  const RowShare mine = share_of_rows(rows_below);
-  chain::pack_strips(mine.count, w, s.a + row0 + mine.begin + r0 * s.nt, s.nt,
-                     ws.multipliers.get() + mine.begin * w);
-#pragma omp for schedule(dynamic) nowait
-  for (Index c = 0; c < chunk_count; ++c) {
+  if (team.leader()) {
+    ws.first_loop.reset();
+    ws.second_loop.reset();
+  }
+  team.meet();
+  ws.first_loop.run(chunk_count, [&](Index c) {
     const ColumnBlock& chunk = chunks[static_cast<std::size_t>(c)];
     exchange_rows(s, r0, w, chunk, ws);
     solve_pivot_rows(s, r0, w, chunk, ws);
-  }
-  ws.barrier.wait();
-#pragma omp master
-  transpose_pivot_block(s, r0, w);
-#pragma omp for schedule(dynamic) nowait
-  for (Index task = 0; task < tasks; ++task) {
+  });
+  team.meet();
+  if (team.leader()) transpose_pivot_block(s, r0, w);
+  ws.second_loop.run(tasks, [&](Index task) {
     const ColumnBlock& block = blocks[static_cast<std::size_t>(task / row_blocks)];
     const Index row = task % row_blocks * kTaskRows;
     chain::subtract_products(std::min(kTaskRows, rows_below - row), block.n, w,
                              ws.multipliers.get() + row * w, MR * w, block.packed, NR * w,
                              block.first + row0 + row, s.nt);
     if (row == 0) transpose_pivot_rows(s, r0, w, block);
-  }
-  ws.barrier.wait();
+  });
+  team.meet();
 }
 
 // Gives columns middle..c1-1 the exchanges and products of pivot columns c0..middle-1, on
 // every thread of the team: the pivot rows c0..middle-1 (shared out by columns when they are
 // many), then each thread's own rows below them.
 void complete_panel_columns(const System& s, Index c0, Index middle, Index c1,
-                            const PanelRows& mine, Workspace& ws, const LinsolBlocking& blocking) {
+                            const PanelRows& mine, Workspace& ws, const LinsolBlocking& blocking,
+                            const Team& team) {
   const Index w = middle - c0;
   const Index begin = std::max(mine.begin, middle);
   const Index rows = std::max<Index>(0, mine.end - begin);
@@ -315,42 +362,44 @@ void complete_panel_columns(const System& s, Index c0, Index middle, Index c1,
     solve_pivot_rows(s, c0, w, chunk, ws);
   };
   const bool shared = w * w * (c1 - middle) > blocking.parallel_work;
-#pragma omp master
-  {
+  if (team.leader()) {
     chain::pack_strips(w, w, s.a + c0 + c0 * s.nt, s.nt, ws.pivot_block.get());
+    ws.first_loop.reset();
     if (!shared) {
       for (Index c = 0; c < chunk_count; ++c) solve_chunk(c);
     }
   }
-  ws.barrier.wait();
+  team.meet();
   chain::pack_strips(rows, w, s.a + begin + c0 * s.nt, s.nt, mine.packed);
   if (shared) {
-#pragma omp for schedule(dynamic) nowait
-    for (Index c = 0; c < chunk_count; ++c) solve_chunk(c);
-    ws.barrier.wait();
+    ws.first_loop.run(chunk_count, solve_chunk);
+    team.meet();
   }
   chain::subtract_products(rows, c1 - middle, w, mine.packed, MR * w, ws.pivot_rows.get(), NR * w,
                            s.a + begin + middle * s.nt, s.nt);
-  ws.barrier.wait();
+  team.meet();
 }
 
 // Gives columns c0..middle-1 the exchanges of pivot columns middle..end-1, so that their
 // multipliers stay with the rows of their data, on every thread of the team: few on one
 // thread, many shared out by columns.
-void exchange_left_columns(const System& s, Index c0, Index middle, Index end, Workspace& ws) {
+void exchange_left_columns(const System& s, Index c0, Index middle, Index end, Workspace& ws,
+                           const Team& team) {
   const std::vector<ColumnBlock> chunks = column_blocks(s, c0, middle, kColumnChunk, 0, ws);
   const Index chunk_count = static_cast<Index>(chunks.size());
   const auto exchange_chunk = [&](Index c) {
     exchange_rows(s, middle, end - middle, chunks[static_cast<std::size_t>(c)], ws);
   };
   if ((middle - c0) * (end - middle) <= kExchangesOnOneThread) {
-#pragma omp master
-    for (Index c = 0; c < chunk_count; ++c) exchange_chunk(c);
+    if (team.leader()) {
+      for (Index c = 0; c < chunk_count; ++c) exchange_chunk(c);
+    }
   } else {
-#pragma omp for schedule(dynamic) nowait
-    for (Index c = 0; c < chunk_count; ++c) exchange_chunk(c);
+    if (team.leader()) ws.first_loop.reset();
+    team.meet();
+    ws.first_loop.run(chunk_count, exchange_chunk);
   }
-  ws.barrier.wait();
+  team.meet();
 }
 
 // Factors columns c0..c1-1 of a panel, whose entries have received every exchange and product
@@ -360,36 +409,100 @@ void exchange_left_columns(const System& s, Index c0, Index middle, Index end, W
 // the threshold, or -1; columns c0..c1-1 have then received the exchanges of every pivot
 // column before it, or before c1.
 Index factor_columns(const System& s, Index c0, Index c1, double eps, const PanelRows& mine,
-                     Workspace& ws, const LinsolBlocking& blocking) {
+                     Workspace& ws, const LinsolBlocking& blocking, const Team& team) {
   if (c1 - c0 <= blocking.leaf_width) {
-#pragma omp master
-    ws.failed_column = eliminate_leaf(s, c0, c1, eps, ws);
-    ws.barrier.wait();
+    if (team.leader()) ws.failed_column = eliminate_leaf(s, c0, c1, eps, ws);
+    team.meet();
     return ws.failed_column;
   }
   const Index middle = c0 + (c1 - c0) / 2;
-  const Index failed_left = factor_columns(s, c0, middle, eps, mine, ws, blocking);
+  const Index failed_left = factor_columns(s, c0, middle, eps, mine, ws, blocking, team);
   if (failed_left >= 0) return failed_left;
-  complete_panel_columns(s, c0, middle, c1, mine, ws, blocking);
-  const Index failed = factor_columns(s, middle, c1, eps, mine, ws, blocking);
-  exchange_left_columns(s, c0, middle, failed >= 0 ? failed : c1, ws);
+  complete_panel_columns(s, c0, middle, c1, mine, ws, blocking, team);
+  const Index failed = factor_columns(s, middle, c1, eps, mine, ws, blocking, team);
+  exchange_left_columns(s, c0, middle, failed >= 0 ? failed : c1, ws, team);
   return failed;
+}
+
+// Factors panel columns k0..k1-1 on every thread of the team (see factor_columns).
+Index factor_panel(const System& s, Index k0, Index k1, double eps, Workspace& ws,
+                   const LinsolBlocking& blocking, const Team& team) {
+  return factor_columns(s, k0, k1, eps, panel_rows_of_this_thread(s, k0, ws, team), ws, blocking,
+                        team);
+}
+
+// The barriers of the parallel region: the whole team's, and those of the two teams it divides
+// into while a panel is factored ahead.
+struct Barriers {
+  TeamBarrier whole;
+  TeamBarrier panel;
+  TeamBarrier update;
+};
+
+// Of a team of SIZE threads (at least 2), the threads that factor the panel of W columns
+// ahead while the rest update the REST columns right of it: in proportion to the columns of
+// each, at least one on either side.
+int panel_threads(int size, Index w, Index rest) {
+  const Index share = (size * w + w + rest - 1) / (w + rest);
+  return static_cast<int>(std::clamp<Index>(share, 1, size - 1));
 }
 
 // Eliminates every pivot column, panel by panel, on every thread of the team. Returns the
 // column whose pivot fails the threshold (the right-hand sides completed up to it), or -1.
-Index eliminate(const System& s, double eps, Workspace& ws, const LinsolBlocking& blocking) {
-  for (Index k0 = 0; k0 < s.nt; k0 += blocking.panel_width) {
-    const Index k1 = std::min(s.nt, k0 + blocking.panel_width);
-    const PanelRows mine = panel_rows_of_this_thread(s, k0, ws);
-    const Index failed = factor_columns(s, k0, k1, eps, mine, ws, blocking);
+//
+// With look-ahead, once panel [k0, k1) is factored, the columns of the next panel [k1, k2)
+// receive its exchanges and products first; then the team divides: the first threads factor
+// the next panel (its own workspace) while the others give the columns right of it, matrix
+// and right-hand sides, the exchanges and products of [k0, k1); then the team meets and the
+// panels move on. Neither side reads what the other writes: the factorization of [k1, k2)
+// exchanges rows only within those columns, and the columns from k2 on receive its exchanges
+// after the meeting, when [k1, k2) is completed for them.
+// DONE and AHEAD are the workspaces of the two panels (the same one without look-ahead).
+Index eliminate(const System& s, double eps, Workspace* done, Workspace* ahead,
+                const LinsolBlocking& blocking, Barriers& barriers) {
+  const Team team{0, omp_get_num_threads(), &barriers.whole};
+  const Index w = blocking.panel_width;
+  const bool look_ahead = ahead != done;
+  Index k0 = 0;
+  Index k1 = std::min(s.nt, w);
+  Index failed = factor_panel(s, k0, k1, eps, *done, blocking, team);
+  for (;;) {
     if (failed >= 0) {
-      complete_columns(s, k0, failed - k0, s.nt, s.nt + s.nrhs, ws);
+      pack_multipliers(s, k0, failed - k0, *done, team);
+      complete_columns(s, k0, failed - k0, s.nt, s.nt + s.nrhs, *done, team);
       return failed;
     }
-    complete_columns(s, k0, k1 - k0, k1, s.nt + s.nrhs, ws);
+    pack_multipliers(s, k0, k1 - k0, *done, team);
+    if (k1 == s.nt) {
+      complete_columns(s, k0, k1 - k0, k1, s.nt + s.nrhs, *done, team);
+      return -1;
+    }
+    const Index k2 = std::min(s.nt, k1 + w);
+    if (!look_ahead) {
+      complete_columns(s, k0, k1 - k0, k1, s.nt + s.nrhs, *done, team);
+      failed = factor_panel(s, k1, k2, eps, *ahead, blocking, team);
+    } else {
+      const int factoring = panel_threads(team.size, k2 - k1, s.nt + s.nrhs - k2);
+      if (team.leader()) {
+        barriers.panel.set_threads(factoring);
+        barriers.update.set_threads(team.size - factoring);
+      }
+      complete_columns(s, k0, k1 - k0, k1, k2, *done, team);
+      if (team.rank() < factoring) {
+        const Team panel_team{0, factoring, &barriers.panel};
+        const Index failed_ahead = factor_panel(s, k1, k2, eps, *ahead, blocking, panel_team);
+        if (panel_team.leader()) ahead->failed_column = failed_ahead;
+      } else {
+        const Team update_team{factoring, team.size - factoring, &barriers.update};
+        complete_columns(s, k0, k1 - k0, k2, s.nt + s.nrhs, *done, update_team);
+      }
+      team.meet();
+      failed = ahead->failed_column;
+      std::swap(done, ahead);
+    }
+    k0 = k1;
+    k1 = k2;
   }
-  return -1;
 }
 
 // RHS(i,l) := RHS(i,l) - U(i,j)*RHS(j,l) for j = i+1..nt-1 ascending, rows from the bottom;
@@ -429,13 +542,17 @@ void linsol_blocked(const std::int32_t& NT, const std::int32_t& NRHS, Matrix& C1
   sizes.panel_width = panel_width_for(s.nt, blocking);
   sizes.leaf_width = std::max<Index>(1, blocking.leaf_width);
   const int team = team_size(s, sizes);
-  Workspace ws(s, sizes.panel_width, team);
+  Workspace first(s, sizes.panel_width, team);
+  std::optional<Workspace> second;
+  if (sizes.look_ahead && team >= 2) second.emplace(s, sizes.panel_width, team);
+  Workspace* ahead = second ? &*second : &first;
+  Barriers barriers;
   Index failed = -1;
 #pragma omp parallel num_threads(team)
   {
 #pragma omp single
-    ws.barrier.set_threads(omp_get_num_threads());
-    const Index failed_here = eliminate(s, EPS, ws, sizes);
+    barriers.whole.set_threads(omp_get_num_threads());
+    const Index failed_here = eliminate(s, EPS, &first, ahead, sizes, barriers);
 #pragma omp master
     failed = failed_here;
   }

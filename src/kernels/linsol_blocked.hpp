@@ -16,6 +16,9 @@ struct LinsolBlocking {
   // the team has one thread for every 4 times that much work of the whole elimination.
   // 0: all threads, sharing every step.
   std::int64_t parallel_work = 1 << 18;
+  // Factor the next panel on some threads while the others finish the update of the panel
+  // before (with two threads or more).
+  bool look_ahead = true;
 };
 
 // LINSOL with the given block sizes; the arguments are those of LINSOL.

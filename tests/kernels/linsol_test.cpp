@@ -235,6 +235,27 @@ TEST(Linsol, BlockedMatchesReferenceLoopsBitForBit) {
   }
 }
 
+// Teams of every size from 2 divide while a panel is factored ahead; without look-ahead they
+// stay whole. Either way, and for every division, the bits are those of the plain loops.
+TEST(Linsol, LookAheadMatchesReferenceLoopsBitForBit) {
+  const std::vector<Kind> kinds = {Kind::kRandom, Kind::kExchanges, Kind::kZeroColumn,
+                                   Kind::kRepeatedRow};
+  for (const bool look_ahead : {true, false}) {
+    for (const int threads : {2, 3, 5, 8}) {
+      for (const std::int32_t nt : {17, 40, 95}) {
+        for (const Kind kind : kinds) {
+          SCOPED_TRACE(::testing::Message() << "look-ahead " << look_ahead << " threads "
+                                            << threads << " NT " << nt << " kind "
+                                            << static_cast<int>(kind));
+          const LinsolBlocking blocking{
+              .panel_width = 16, .leaf_width = 4, .parallel_work = 0, .look_ahead = look_ahead};
+          expect_same_as_reference(kind, nt, 2, blocking, threads);
+        }
+      }
+    }
+  }
+}
+
 // The product kernel against the plain chains c := c - a(i,p)*b(p,j), p ascending, for blocks
 // whose sizes fall on and off its tiles, with the AVX2 kernel and without.
 TEST(Linsol, ProductKernelMatchesPlainChains) {
