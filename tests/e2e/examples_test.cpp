@@ -12,12 +12,10 @@
 // A user's problem file outside the source tree builds into qiro with -DQIRO_PROBLEM: the last
 // test configures and builds this source tree into a temporary directory with one.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -26,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/commands.hpp"
 #include "support/exact_solutions.hpp"
 #include "support/result_tables.hpp"
 #include "support/run_qiro.hpp"
@@ -231,16 +230,6 @@ void PROBDEF(const double& A, const double& B, const std::int32_t& R, const std:
 
 class UserProblemBuild : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qiro-user-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
-
   void write_problem(const std::string& name, const std::string& opening, int c) const {
     std::string text = opening + cubic_body(c);
     // The mistake outside the namespace has no namespace to close.
@@ -251,13 +240,9 @@ class UserProblemBuild : public ::testing::Test {
   // Runs a shell command in the temporary directory and returns its exit status; LOG receives
   // what it wrote to the standard output and error.
   int run_in_directory(const std::string& command, std::string& log) const {
-    const std::filesystem::path log_file = directory_ / "build.log";
-    const std::string line =
-        "cd '" + directory_.string() + "' && " + command + " > '" + log_file.string() + "' 2>&1";
-    const int status = std::system(line.c_str());
-    std::ifstream in(log_file);
-    log.assign(std::istreambuf_iterator<char>(in), {});
-    return status;
+    const CommandResult result = run_command(directory_, command);
+    log = result.output + result.errors;
+    return result.status;
   }
 
   int configure(const std::string& problem_switch, std::string& log) const {
@@ -307,7 +292,8 @@ class UserProblemBuild : public ::testing::Test {
     }
   }
 
-  std::filesystem::path directory_;
+  const ScratchDirectory scratch_{"qiro-user-"};
+  const std::filesystem::path directory_ = scratch_.path();
 };
 
 TEST_F(UserProblemBuild, ProblemFileOutsideTheTreeReplacesTheBuiltInOne) {

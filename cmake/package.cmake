@@ -1,0 +1,25 @@
+# The Debian package: cpack -G DEB in the build directory makes qiro_<version>_<arch>.deb,
+# holding what cmake --install installs, below /usr. Its dependencies are those of the
+# programs' shared libraries, as dpkg-shlibdeps finds them (Debian: dpkg-dev, file).
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME qiro)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "linear boundary value problems for systems of ODEs by integral collocation")
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "qiro solves a linear boundary value problem for a system of ordinary"
+    "differential equations of mixed orders by integral collocation, and writes"
+    "the solution and its derivatives at equally spaced nodes as a fixed-format"
+    "text report. Besides the program and its companion qiro-plot, the package"
+    "holds what a problem of one's own is built from: the problem-definition"
+    "header, the libraries and a CMake package (find_package(qiro) and"
+    "qiro_add_problem_executable).")
+set(CPACK_PACKAGE_CONTACT "qiro developers" CACHE STRING
+    "Maintainer of the Debian package, as: Name <address>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION math)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Building a problem program of one's own takes CMake and the C++ compiler.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cmake (>= 3.20), g++")
+include(CPack)

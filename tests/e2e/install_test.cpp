@@ -1,0 +1,262 @@
+// The installed qiro. cmake --install puts this build into a temporary prefix whose path holds
+// a blank; problem programs built outside the source tree against it, each from a folder with
+// its problem file and the CMakeLists.txt of four lines that a user writes
+// (find_package(qiro), qiro_add_problem_executable), must behave byte for byte as the programs
+// built in the tree from the same files. The Debian package must hold exactly the installed
+// files below /usr, say what it is and what it needs, and its programs must run from its
+// unpacked tree as the tree's own.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/commands.hpp"
+#include "support/run_qiro.hpp"
+#include "support/run_texts.hpp"
+
+namespace qiro::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Files that every installation holds, relative to its prefix, beside the static libraries and
+// the exported targets.
+const std::vector<std::string> kInstalledFiles = {
+    "bin/qiro",
+    "bin/qiro-plot",
+    "include/qiro/problem/probdef.hpp",
+    "include/qiro/base/table.hpp",
+    QIRO_INSTALL_LIBDIR "/cmake/qiro/qiroConfig.cmake",
+    QIRO_INSTALL_LIBDIR "/cmake/qiro/qiroConfigVersion.cmake",
+    "share/qiro/examples/bessel/problem.cpp",
+    "share/qiro/examples/bessel/QIRO-INPUT.DAT",
+    "share/qiro/examples/forced_oscillator/problem.cpp",
+    "share/qiro/examples/forced_oscillator/QIRO-INPUT.DAT",
+    "share/qiro/examples/foundation_beam/problem.cpp",
+    "share/qiro/examples/foundation_beam/QIRO-INPUT.DAT",
+    "share/qiro/examples/heat_chain/problem.cpp",
+    "share/qiro/examples/heat_chain/QIRO-INPUT.DAT",
+    "share/qiro/sample/QIRO-INPUT.DAT",
+    "share/doc/qiro/README.md",
+    "share/man/man1/qiro.1.gz",
+    "share/man/man1/qiro-plot.1.gz",
+};
+
+// The manual pages, each with its first line: the title and the version of the project.
+const std::vector<std::pair<std::string, std::string>> kManualPages = {
+    {"qiro.1.gz", ".TH QIRO 1 \"\" \"qiro " QIRO_VERSION "\" \"User Commands\""},
+    {"qiro-plot.1.gz", ".TH QIRO\\-PLOT 1 \"\" \"qiro " QIRO_VERSION "\" \"User Commands\""},
+};
+
+// The CMakeLists.txt of a folder that holds one problem file, as a user writes it.
+std::string user_cmake_lists(const std::string& name) {
+  return "cmake_minimum_required(VERSION 3.20)\n"
+         "project(" + name + " CXX)\n"
+         "find_package(qiro REQUIRED)\n"
+         "qiro_add_problem_executable(" + name + " problem.cpp)\n";
+}
+
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The regular files below ROOT, as paths relative to it.
+std::set<std::string> files_below(const fs::path& root) {
+  std::set<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) files.insert(entry.path().lexically_relative(root).string());
+  }
+  return files;
+}
+
+// Installs this build into PREFIX.
+void install_build(const fs::path& prefix) {
+  checked_command(QIRO_BUILD_DIR, "'" QIRO_CMAKE_COMMAND "' --install . --prefix " +
+                                  shell_word(prefix.string()));
+}
+
+// Builds the program NAME from PROBLEM_FILE in a folder DIRECTORY/NAME of its own, against the
+// installation in PREFIX; returns the program's path.
+fs::path build_user_program(const fs::path& directory, const std::string& name,
+                            const fs::path& problem_file, const fs::path& prefix) {
+  const fs::path folder = directory / name;
+  fs::create_directories(folder);
+  fs::copy_file(problem_file, folder / "problem.cpp");
+  std::ofstream(folder / "CMakeLists.txt") << user_cmake_lists(name);
+  checked_command(folder, "'" QIRO_CMAKE_COMMAND "' -S . -B build " +
+                          shell_word("-DCMAKE_PREFIX_PATH=" + prefix.string()) +
+                          " '-DCMAKE_CXX_COMPILER=" QIRO_CXX_COMPILER "'");
+  if (::testing::Test::HasFatalFailure()) return {};
+  checked_command(folder, "'" QIRO_CMAKE_COMMAND "' --build build");
+  return folder / "build" / name;
+}
+
+// Runs PROGRAM and REFERENCE on INPUT and expects the same bytes on every channel.
+void expect_same_run(const std::string& program, const std::string& reference,
+                     const std::string& input) {
+  RunSetup setup;
+  setup.input = input;
+  setup.program = reference;
+  const RunResult expected = run_qiro(setup);
+  setup.program = program;
+  const RunResult result = run_qiro(setup);
+  EXPECT_EQ(result.exit_code, expected.exit_code);
+  EXPECT_EQ(result.console_output, expected.console_output);
+  EXPECT_EQ(result.error_output, expected.error_output);
+  EXPECT_EQ(result.report, expected.report);
+}
+
+// Runs PLOT and the build's qiro-plot on the report of PROGRAM's run of INPUT and expects the
+// same picture and table.
+void expect_same_plot(const fs::path& directory, const std::string& plot,
+                      const std::string& program, const std::string& input) {
+  RunSetup setup;
+  setup.input = input;
+  setup.program = program;
+  const RunResult run = run_qiro(setup);
+  ASSERT_EQ(run.exit_code, 0) << run.error_output;
+  const fs::path folder = directory / "plot";
+  fs::create_directories(folder);
+  std::ofstream(folder / "QIRO-OUTPUT.DAT", std::ios::binary) << run.report.value_or("");
+  checked_command(folder, shell_word(plot) + " -o mine.svg --csv mine.csv");
+  checked_command(folder, shell_word(build_path("tools/qiro-plot/qiro-plot")) +
+                          " -o tree.svg --csv tree.csv");
+  if (::testing::Test::HasFatalFailure()) return;
+  EXPECT_EQ(file_text(folder / "mine.svg"), file_text(folder / "tree.svg"));
+  EXPECT_EQ(file_text(folder / "mine.csv"), file_text(folder / "tree.csv"));
+}
+
+TEST(InstalledQiro, ProblemProgramsBuiltOutsideTheTreeRunAsTheTreesOwn) {
+  const ScratchDirectory scratch("qiro-install-");
+  const fs::path prefix = scratch.path() / "prefix with a blank";
+  install_build(prefix);
+  if (HasFatalFailure()) return;
+  for (const std::string& file : kInstalledFiles) {
+    EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
+  }
+  for (const auto& [page, title] : kManualPages) {
+    const std::string text =
+        checked_command(scratch.path(), "gzip -dc " + shell_word((prefix / "share/man/man1" / page)));
+    EXPECT_EQ(text.substr(0, text.find('\n')), title);
+  }
+
+  // The examples from their installed folders, and a problem that writes outside a table,
+  // whose stop travels from the problem file through the installed libraries.
+  struct UserProgram {
+    std::string name;
+    fs::path problem_file;
+    std::string in_tree_program;
+    std::string input;
+  };
+  const fs::path examples = prefix / "share/qiro/examples";
+  const auto example = [&](const std::string& name, const std::string& folder) {
+    return UserProgram{name, examples / folder / "problem.cpp", "qiro-example-" + folder,
+                       file_text(examples / folder / "QIRO-INPUT.DAT")};
+  };
+  const std::vector<UserProgram> programs = {
+      example("beam", "foundation_beam"),
+      example("oscillator", "forced_oscillator"),
+      example("heat_chain", "heat_chain"),
+      example("bessel", "bessel"),
+      {"writes_outside", fs::path(QIRO_SOURCE_DIR) / "tests/problems/writes_outside.cpp",
+       "qiro-test-writes_outside", input_with("1 2 2 2 10 0 1", "2", "0")},
+  };
+  for (const UserProgram& program : programs) {
+    SCOPED_TRACE(program.name);
+    const fs::path built =
+        build_user_program(scratch.path(), program.name, program.problem_file, prefix);
+    if (HasFatalFailure()) return;
+    expect_same_run(built.string(), program.in_tree_program, program.input);
+    EXPECT_EQ(checked_command(scratch.path(), shell_word(built.string()) + " --version"),
+              program.name + " " QIRO_VERSION "\r\n");
+  }
+
+  // The installed programs themselves.
+  expect_same_run((prefix / "bin/qiro").string(), "qiro", sample_input());
+  EXPECT_EQ(checked_command(scratch.path(), shell_word((prefix / "bin/qiro").string()) +
+                                                " --version"),
+            "qiro " QIRO_VERSION "\r\n");
+  expect_same_plot(scratch.path(), (prefix / "bin/qiro-plot").string(), "qiro", sample_input());
+}
+
+// The fields NAMES of the control file of the package PACKAGE.
+std::string control_fields(const fs::path& package, const std::string& names) {
+  return checked_command(".", "dpkg-deb -f " + shell_word(package.string()) + " " + names);
+}
+
+// The regular files that the package PACKAGE holds, as paths below /usr.
+std::set<std::string> packaged_files(const fs::path& package) {
+  std::istringstream listing(checked_command(".", "dpkg-deb -c " + shell_word(package.string())));
+  std::set<std::string> files;
+  for (std::string line; std::getline(listing, line);) {
+    const std::size_t path = line.find(" ./usr/");
+    if (line.starts_with("-") && path != std::string::npos) {
+      files.insert(line.substr(path + std::string(" ./usr/").size()));
+    }
+  }
+  return files;
+}
+
+TEST(DebianPackage, HoldsTheInstalledFilesAndItsProgramsRunFromItsTree) {
+  if (std::system("command -v dpkg-deb && command -v dpkg-shlibdeps && command -v file"
+                  " > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "making the package needs dpkg-deb, dpkg-shlibdeps and file"
+                    " (Debian: dpkg-dev, file)";
+  }
+  const ScratchDirectory scratch("qiro-package-");
+  const fs::path packages = scratch.path() / "packages";
+  checked_command(QIRO_BUILD_DIR, "'" QIRO_CPACK_COMMAND "' -G DEB --config CPackConfig.cmake -B " +
+                                  shell_word(packages.string()));
+  std::string architecture = checked_command(".", "dpkg --print-architecture");
+  if (HasFatalFailure()) return;
+  architecture.erase(architecture.find_last_not_of('\n') + 1);
+  const fs::path package = packages / ("qiro_" QIRO_VERSION "_" + architecture + ".deb");
+  ASSERT_TRUE(fs::is_regular_file(package)) << package;
+
+  EXPECT_EQ(control_fields(package, "Package Version Architecture Section"),
+            "Package: qiro\nVersion: " QIRO_VERSION "\nArchitecture: " + architecture +
+                "\nSection: math\n");
+  const std::string depends = control_fields(package, "Depends");
+  for (const char* library : {"libc6", "libstdc++6", "libgomp1"}) {
+    EXPECT_NE(depends.find(library + std::string(" (")), std::string::npos)
+        << library << " in " << depends;
+  }
+  EXPECT_NE(control_fields(package, "Maintainer"), "\n");
+  // A summary line of at most 80 characters, then the long description, each of its lines
+  // starting with a blank.
+  std::istringstream description(control_fields(package, "Description"));
+  std::string line;
+  std::getline(description, line);
+  EXPECT_TRUE(line.size() > 1 && line.size() <= 80) << line;
+  int long_lines = 0;
+  for (; std::getline(description, line); ++long_lines) {
+    EXPECT_TRUE(line.starts_with(" ") && line.size() <= 80) << line;
+  }
+  EXPECT_GT(long_lines, 0);
+
+  // Exactly the files that cmake --install installs, below /usr.
+  const fs::path installed = scratch.path() / "installed";
+  install_build(installed);
+  if (HasFatalFailure()) return;
+  const std::set<std::string> files = packaged_files(package);
+  EXPECT_EQ(files, files_below(installed));
+  for (const std::string& file : kInstalledFiles) EXPECT_TRUE(files.contains(file)) << file;
+
+  const fs::path root = scratch.path() / "root";
+  checked_command(scratch.path(), "dpkg-deb -x " + shell_word(package.string()) + " root");
+  if (HasFatalFailure()) return;
+  expect_same_run((root / "usr/bin/qiro").string(), "qiro", sample_input());
+  expect_same_plot(scratch.path(), (root / "usr/bin/qiro-plot").string(), "qiro",
+                   sample_input());
+}
+
+}  // namespace
+}  // namespace qiro::testing
