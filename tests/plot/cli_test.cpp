@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "plot/csv_fixtures.hpp"
 #include "plot/rendered_reports.hpp"
 #include "plot/report_fixtures.hpp"
 #include "plot_cli.hpp"
@@ -61,6 +62,32 @@ TEST_F(RunPlot, WritesThePictureAndTheTable) {
   EXPECT_EQ(read("out.csv"), write_csv(read_report(report)));
   EXPECT_TRUE(read("solution.svg").starts_with("<?xml"));
   EXPECT_EQ(err_.str(), "");
+}
+
+// The CSV that qiro writes is told from a report by its first row, whatever the file's name:
+// every derivative is drawn, and the table written holds its digits.
+TEST_F(RunPlot, DrawsTheCsvOfQiroWhateverItsName) {
+  const std::string table =
+      "unknown,node,x,Y(X),Y'(X),Y''(X),Y'''(X),Y(4TH),Y(5TH),Y(6TH),Y(7TH),Y(8TH),Y(9TH),"
+      "Y(10TH),Y(11TH),Y(12TH),Y(13TH)\n"
+      "1,0,0,1,2,3,4,5,6,7,8,9,10,11,12,13,14\n"
+      "1,1,1,-1,-2,-3,-4,-5,-6,-7,-8,-9,-10,-11,-12,-13,-14\n";
+  for (const char* name : {"solution.csv", "QIRO-OUTPUT.DAT", "solution"}) {
+    SCOPED_TRACE(name);
+    write(name, csv_fixtures::order_thirteen_n1);
+    EXPECT_EQ(run({path(name), "-o", path("s.svg"), "--csv", path("out.csv")}), 0) << err_.str();
+    EXPECT_EQ(read("out.csv"), table);
+    const std::string svg = read("s.svg");
+    std::size_t curves = 0;
+    for (std::size_t at = svg.find("class=\"curve\""); at != std::string::npos;
+         at = svg.find("class=\"curve\"", at + 1)) {
+      ++curves;
+    }
+    EXPECT_EQ(curves, 14u);
+  }
+  write("report.csv", fixtures::two_unknowns_n10());
+  EXPECT_EQ(run({path("report.csv"), "--csv", path("out.csv")}), 0) << err_.str();
+  EXPECT_EQ(read("out.csv"), write_csv(read_report(fixtures::two_unknowns_n10())));
 }
 
 TEST_F(RunPlot, FailsWithoutOutputForAStopMessage) {
@@ -136,15 +163,15 @@ TEST(QiroPlotProgram, SaysSoWhenTheTablesDoNotFitInMemory) {
     SCOPED_TRACE(limited ? "32 MiB of address space" : "no limit");
     testing::RunSetup setup;
     setup.program = "tools/qiro-plot/qiro-plot";
-    setup.prefix = {"sh", "-c", "exec \"$0\" big.DAT --csv big.csv"};
-    if (limited) setup.prefix.insert(setup.prefix.begin(), {"prlimit", "--as=33554432"});
+    setup.arguments = {"big.DAT", "--csv", "big.csv"};
+    if (limited) setup.prefix = {"prlimit", "--as=33554432"};
     setup.prepare = [&report](const std::string& directory) {
       std::ofstream(directory + "/big.DAT", std::ios::binary) << report;
     };
     const testing::RunResult result = testing::run_qiro(setup);
     EXPECT_EQ(result.exit_code, limited ? 1 : 0);
     EXPECT_EQ(result.error_output,
-              limited ? "qiro-plot: big.DAT: not enough memory to read and draw the report\n" : "");
+              limited ? "qiro-plot: big.DAT: not enough memory to read and draw the solution\n" : "");
   }
 }
 

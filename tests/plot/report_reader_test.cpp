@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "plot/report_fixtures.hpp"
+#include "plot/report_labels.hpp"
 #include "plot_report.hpp"
 
 namespace qiro::plot {
 namespace {
+
+using fixtures::labels_of;
 
 struct FieldCase {
   const char* field;
@@ -61,12 +64,6 @@ TEST(ReadRealField, RejectsTextThatIsNoField) {
     SCOPED_TRACE(field);
     EXPECT_THROW(read_real_field(field), ReportError);
   }
-}
-
-std::vector<std::string> labels_of(const UnknownTable& table) {
-  std::vector<std::string> labels;
-  for (const DerivativeColumn& column : table.columns) labels.push_back(column.label);
-  return labels;
 }
 
 TEST(ReadReport, ReadsOneTablePerUnknown) {

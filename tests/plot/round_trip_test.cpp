@@ -1,17 +1,21 @@
-// Reports that qiro wrote, read back by qiro-plot: the reader must give the tables and values
-// that qiro printed. Each report is read, its tables are printed again by the report layout from
-// the values read, and the result must be qiro's result section record for record.
+// Reports and CSV files that qiro wrote, read back by qiro-plot: the reader must give the tables
+// and values that qiro printed. Each report is read, its tables are printed again by the report
+// layout from the values read, and the result must be qiro's result section record for record;
+// the CSV of the same run must hold the same values, in full.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/table.hpp"
 #include "plot/rendered_reports.hpp"
+#include "plot/report_labels.hpp"
+#include "plot_input.hpp"
 #include "plot_report.hpp"
 #include "report/record_writer.hpp"
 #include "report/report_layout.hpp"
@@ -20,6 +24,8 @@
 
 namespace qiro::plot {
 namespace {
+
+using fixtures::labels_of;
 
 // Records 1-13, the one-blank record and the three records of the banner come before the tables.
 constexpr std::size_t kRecordsBeforeTables = 13 + 1 + 3;
@@ -82,14 +88,6 @@ std::string qiro_report(const std::string& program, const std::string& input) {
   return run.report.value_or("");
 }
 
-std::vector<std::string> labels_of(const Report& report) {
-  std::vector<std::string> labels;
-  for (const UnknownTable& table : report.tables) {
-    for (const DerivativeColumn& column : table.columns) labels.push_back(column.label);
-  }
-  return labels;
-}
-
 struct RoundTrip {
   const char* name;
   std::string report;
@@ -130,6 +128,56 @@ TEST(RoundTrip, ReadsBackTheTablesAndValuesQiroPrinted) {
         ASSERT_TRUE(table.x[l].has_value());
         EXPECT_EQ(render_exponent_field(table.x[l]->value, 12, 5),
                   render_exponent_field(((c.B - c.A) * l) / c.N + c.A, 12, 5));
+      }
+    }
+  }
+}
+
+
+// The CSV that qiro writes beside the same report, read back: every unknown has every order up
+// to its MORD, printed or not, at the nodes of the report, and each value the report printed is
+// the CSV's value printed in E12.5.
+struct CsvRun {
+  const char* name;
+  std::string program;
+  std::string input;
+  std::vector<std::size_t> orders;  // MORD(j) + 1 for every unknown j
+};
+
+TEST(RoundTrip, TheCsvOfQiroHoldsWhatTheReportPrintedAndEveryOrderBeyond) {
+  const CsvRun runs[] = {
+      {"the sample, printing orders up to 2", "qiro", testing::sample_input(), {3, 3}},
+      {"the sample, printing order 0 only", "qiro", testing::input_with("2 4 0 2 10 0.0 1.0"),
+       {3, 3}},
+      {"three column groups", "qiro-test-order_eleven",
+       testing::input_with("1 11 11 2 12 0 1", "11", "0"), {12}},
+  };
+  for (const CsvRun& c : runs) {
+    SCOPED_TRACE(c.name);
+    testing::RunSetup setup;
+    setup.program = c.program;
+    setup.input = c.input;
+    setup.arguments = {"--csv", "solution.csv"};
+    const testing::RunResult run = testing::run_qiro(setup);
+    ASSERT_EQ(run.exit_code, 0) << run.error_output;
+    ASSERT_TRUE(run.files.count("solution.csv"));
+    const Report printed = read_report(run.report.value_or(""));
+    std::istringstream csv(run.files.at("solution.csv"));
+    const Report full = read_solution(csv);
+    ASSERT_EQ(full.source, Source::solution_csv);
+    EXPECT_EQ(full.n, printed.n);
+    ASSERT_EQ(full.tables.size(), c.orders.size());
+    for (std::size_t j = 0; j < full.tables.size(); ++j) {
+      const UnknownTable& table = full.tables[j];
+      ASSERT_EQ(table.columns.size(), c.orders[j]);
+      const UnknownTable& shown = printed.tables.at(j);
+      for (std::size_t k = 0; k < shown.columns.size(); ++k) {
+        for (int l = 0; l <= full.n; ++l) {
+          ASSERT_TRUE(table.columns[k].values[l] && shown.columns[k].values[l]);
+          EXPECT_EQ(render_exponent_field(table.columns[k].values[l]->value, 12, 5),
+                    render_exponent_field(shown.columns[k].values[l]->value, 12, 5))
+              << table.columns[k].label << " at node " << l;
+        }
       }
     }
   }

@@ -6,13 +6,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "plot/csv_fixtures.hpp"
 #include "plot/report_fixtures.hpp"
 #include "plot/xml_check.hpp"
 #include "plot_report.hpp"
+#include "plot_solution_csv.hpp"
 #include "plot_svg.hpp"
 
 namespace qiro::plot {
@@ -152,6 +155,31 @@ TEST(WriteSvg, KeepsCurvesOfAnySizeInsideAndSpreadOverTheirPlotArea) {
       EXPECT_GE(highest - lowest, height / 3);
     }
   }
+}
+
+// From the CSV: a curve for every derivative, each in a colour of its own, and every legend
+// line inside the picture; the title names no MDL, which the CSV does not hold.
+TEST(WriteSvg, DrawsEveryDerivativeOfTheCsvInAColourOfItsOwn) {
+  const std::string svg = write_svg(read_solution_csv(csv_fixtures::order_thirteen_n1));
+  std::vector<XmlElement> elements;
+  ASSERT_NO_THROW(elements = XmlReader(svg).read());
+  const double height = attribute(elements.front(), "height");
+  std::set<std::string> colours;
+  std::size_t curves = 0;
+  for (const XmlElement& element : elements) {
+    if (element.name == "path" && element.attributes.at("class") == "curve") {
+      ++curves;
+      colours.insert(element.attributes.at("stroke"));
+      EXPECT_EQ(points_of(element.attributes.at("d")).size(), 2u);
+    }
+    if (element.name == "text") {
+      EXPECT_LE(attribute(element, "y"), height);
+    }
+  }
+  EXPECT_EQ(curves, 14u);
+  EXPECT_EQ(colours.size(), 14u);
+  EXPECT_EQ(svg.find("MDL"), std::string::npos);
+  EXPECT_NE(svg.find("Y 1(13TH)"), std::string::npos);
 }
 
 }  // namespace

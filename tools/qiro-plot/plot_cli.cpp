@@ -18,8 +18,8 @@ namespace {
 
 constexpr const char* usage =
     "usage: qiro-plot [REPORT] [-o SVG] [--csv CSV]\n"
-    "Reads a qiro report (default QIRO-OUTPUT.DAT) and writes its solution as an SVG picture\n"
-    "(-o) and/or as a CSV table (--csv).\n";
+    "Reads a qiro report (default QIRO-OUTPUT.DAT), or the CSV that qiro writes with --csv, and\n"
+    "writes its solution as an SVG picture (-o) and/or as a CSV table (--csv).\n";
 
 struct Options {
   std::string report = "QIRO-OUTPUT.DAT";
@@ -52,13 +52,14 @@ Options read_options(const std::vector<std::string>& args) {
   return options;
 }
 
-// Reads the report PATH. Throws ReadError when it cannot be read, ReportError as read_report.
-Report read_report_file(const std::string& path) {
+// Reads the report or CSV PATH. Throws ReadError when it cannot be read, ReportError as
+// read_solution.
+Report read_solution_file(const std::string& path) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) throw ReadError("is a directory, not a report");
   std::ifstream file(path, std::ios::binary);
   if (!file) throw ReadError("cannot be read");
-  return read_report(file);
+  return read_solution(file);
 }
 
 // Writes TEXT to the file PATH; false, with a message on ERR, when it cannot.
@@ -86,14 +87,14 @@ int run_plot(const std::vector<std::string>& args, std::ostream& out, std::ostre
   }
   const std::string shown = printable(options.report);
   try {
-    const Report report = read_report_file(options.report);
+    const Report report = read_solution_file(options.report);
     if (options.svg && !write_file(*options.svg, write_svg(report), err)) return 1;
     if (options.csv && !write_file(*options.csv, write_csv(report), err)) return 1;
   } catch (const std::runtime_error& error) {  // ReadError, ReportError
     err << "qiro-plot: " << shown << ": " << error.what() << "\n";
     return 1;
   } catch (const std::bad_alloc&) {
-    err << "qiro-plot: " << shown << ": not enough memory to read and draw the report\n";
+    err << "qiro-plot: " << shown << ": not enough memory to read and draw the solution\n";
     return 1;
   }
   return 0;

@@ -19,8 +19,7 @@ std::size_t column_count(const Report& report) {
 std::string header_row(std::size_t columns) {
   std::string row = "unknown,node,x";
   for (std::size_t order = 0; order < columns; ++order) {
-    const std::string_view label = derivative_label(static_cast<int>(order));
-    row += ",Y" + std::string(label.substr(0, label.find_last_not_of(' ') + 1));
+    row.append(",Y").append(derivative_label(static_cast<int>(order)));
   }
   return row + "\n";
 }

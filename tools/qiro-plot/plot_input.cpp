@@ -1,9 +1,12 @@
 // Cuts a text into records as it arrives, in pieces of any size, keeping at most one record
-// that is not yet complete, and refuses a record or a text beyond the bounds.
+// that is not yet complete, and refuses a record or a text beyond the bounds; tells a CSV from a
+// report by its first row.
 #include "plot_input.hpp"
 
 #include <array>
 #include <string>
+
+#include "plot_solution_csv.hpp"
 
 namespace qiro::plot {
 namespace {
@@ -78,6 +81,16 @@ void RecordSplitter::refuse_long_record() const {
                     " characters: no record that qiro writes is so long");
 }
 
+// Hands the rest of IN to SPLITTER, in pieces read into PIECE, and ends the text.
+Report read_rest(std::istream& in, RecordSplitter& splitter, std::array<char, piece_size>& piece) {
+  while (in) {
+    in.read(piece.data(), piece.size());
+    splitter.take(std::string_view(piece.data(), static_cast<std::size_t>(in.gcount())));
+  }
+  if (in.bad()) throw ReadError("cannot be read");
+  return splitter.finish();
+}
+
 }  // namespace
 
 Report read_records(std::string_view text, RecordReader& reader, const InputLimits& limits) {
@@ -89,12 +102,18 @@ Report read_records(std::string_view text, RecordReader& reader, const InputLimi
 Report read_records(std::istream& in, RecordReader& reader, const InputLimits& limits) {
   RecordSplitter splitter(reader, limits);
   std::array<char, piece_size> piece{};
-  while (in) {
-    in.read(piece.data(), piece.size());
-    splitter.take(std::string_view(piece.data(), static_cast<std::size_t>(in.gcount())));
-  }
-  if (in.bad()) throw ReadError("cannot be read");
-  return splitter.finish();
+  return read_rest(in, splitter, piece);
+}
+
+Report read_solution(std::istream& in) {
+  std::array<char, piece_size> piece{};
+  in.read(piece.data(), piece.size());
+  const std::string_view first(piece.data(), static_cast<std::size_t>(in.gcount()));
+  const bool csv = starts_as_solution_csv(first);
+  const std::unique_ptr<RecordReader> reader = csv ? solution_csv_reader() : report_reader();
+  RecordSplitter splitter(*reader, csv ? solution_csv_limits : report_limits);
+  splitter.take(first);
+  return read_rest(in, splitter, piece);
 }
 
 }  // namespace qiro::plot

@@ -58,6 +58,28 @@ inline constexpr std::uint64_t largest_report_size =
     largest_system_order * report_size::per_node + kMaxUnknowns * report_size::per_unknown +
     report_size::sections;
 
+namespace csv_size {
+
+// The longest shortest decimal of a double that reads back as the same double: a sign, 17
+// digits, the point, the letter e, the sign and three digits of the exponent.
+inline constexpr std::uint64_t number = 24;
+
+// A row: the unknown's number (at most kMaxUnknowns, three digits), the node (below
+// largest_system_order, seven digits), x and MM + 1 values (MM at most kMaxConditions, since
+// every MORD(j) is at most T), with their commas and CR LF.
+inline constexpr std::uint64_t row =
+    3 + 1 + 7 + 1 + number + (kMaxConditions + 1) * (1 + number) + 2;
+
+// The header row: "unknown,node,x", then ",dk" for k = 0..MM, and CR LF.
+inline constexpr std::uint64_t header = 14 + (kMaxConditions + 1) * 5 + 2;
+
+}  // namespace csv_size
+
+// The largest CSV qiro can write with --csv: one row per unknown and node, and R·(N+1) is below
+// NT. About 21.5 GB.
+inline constexpr std::uint64_t largest_solution_csv_size =
+    largest_system_order * csv_size::row + csv_size::header;
+
 struct InputLimits {
   std::size_t longest_record;  // characters of one record, without its line end
   std::uint64_t largest_text;  // bytes of the whole text, line ends included
@@ -66,6 +88,10 @@ struct InputLimits {
 // The bounds of a report. Its longest record is a heading row of 82 characters; a run's stop
 // message is a short text; a longer record is no part of a report.
 inline constexpr InputLimits report_limits = {4096, largest_report_size};
+
+// The bounds of the CSV, whose longest row has 2561 characters.
+inline constexpr InputLimits solution_csv_limits = {4096, largest_solution_csv_size};
+static_assert(csv_size::row - 2 <= solution_csv_limits.longest_record);
 
 // Takes the records of a text one by one and gives what the text held.
 class RecordReader {
@@ -95,5 +121,9 @@ std::unique_ptr<RecordReader> report_reader();
 // Reads the report IN within LIMITS. Throws ReportError when it holds no result tables, is not a
 // qiro report or exceeds the bounds, naming the line; ReadError when IN cannot be read.
 Report read_report(std::istream& in, const InputLimits& limits = report_limits);
+
+// Reads IN, the CSV that qiro writes with --csv when it begins with its header row, else a
+// report, within the bounds of what it is. Throws as read_report.
+Report read_solution(std::istream& in);
 
 }  // namespace qiro::plot

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "plot_input.hpp"
+#include "report/report_texts.hpp"
 
 namespace qiro::plot {
 namespace {
@@ -45,9 +46,6 @@ std::optional<std::string_view> after_echo(std::string_view record, std::string_
   if (!record.starts_with(' ') || !record.substr(1).starts_with(text)) return std::nullopt;
   return record.substr(1 + text.size());
 }
-
-// TEXT of the report in double quotes, as a message shows it.
-std::string quoted(std::string_view text) { return "\"" + printable(text) + "\""; }
 
 std::string_view trim(std::string_view s) {
   const auto first = s.find_first_not_of(' ');
@@ -325,10 +323,7 @@ void ReportReader::open_group(std::string_view heading) {
   UnknownTable& table = report_.tables.back();
   group_ = OpenGroup{report_.tables.size() - 1, table.columns.size(), columns.size(), 0, line_};
   for (const HeadingColumn& column : columns) {
-    table.columns.push_back({column.order,
-                             "Y " + std::to_string(unknown) +
-                                 std::string(trim(kDerivativeLabels[column.order])),
-                             {}});
+    table.columns.push_back({column.order, column_label(unknown, column.order), {}});
   }
 }
 
@@ -391,7 +386,21 @@ std::string printable(std::string_view text) {
   return shown;
 }
 
-std::string_view derivative_label(int order) { return kDerivativeLabels.at(order); }
+std::string quoted(std::string_view text) {
+  return std::string("\"").append(printable(text)).append("\"");
+}
+
+std::string derivative_label(int order) {
+  if (order >= static_cast<int>(kDerivativeLabels.size())) {
+    return std::string("(").append(std::to_string(order)).append("TH)");
+  }
+  return std::string(trim(kDerivativeLabels[order]));
+}
+
+std::string column_label(int unknown, int order) {
+  return std::string(kUnknownLetter).append(" ").append(std::to_string(unknown)).append(
+      derivative_label(order));
+}
 
 PrintedField read_real_field(std::string_view field) {
   const std::string_view text = trim(field);

@@ -1,6 +1,7 @@
-// The result tables of a qiro report, read back from the report's text: for every unknown
-// function the printed derivatives at every node, with their column headings, and the run
-// parameters that the picture names (N, MDL).
+// The solution that qiro wrote, read back: from a report, for every unknown function the
+// printed derivatives at every node, with their column headings, and the run parameters that
+// the picture names (N, MDL); from the CSV that qiro writes with --csv, every derivative of
+// every unknown at every node in full precision.
 #pragma once
 
 #include <optional>
@@ -9,29 +10,27 @@
 #include <string_view>
 #include <vector>
 
-#include "report/report_texts.hpp"
-
 namespace qiro::plot {
 
-// A text that holds no result tables (a stop message, a run that printed none, a report cut
-// short) or that is not a qiro report. The message says which, and where.
+// A text that holds no solution (a stop message, a run that printed no tables, a report or CSV
+// cut short) or that is neither a qiro report nor its CSV. The message says which, and where.
 class ReportError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// A real number as the report printed it: its value, and its decimal text with exactly the
-// printed digits in the usual notation ("1.3791", "0.3", "-1.2345e+100").
+// A real number as qiro wrote it: its value, and its decimal text with exactly the written
+// digits in the usual notation ("1.3791", "0.3", "-1.2345e+100").
 struct PrintedReal {
   double value;
   std::string text;
 };
 
 // A field of a result table: empty when the report printed asterisks (the value did not fit)
-// or a non-finite text ("1#INF", "1#IND", "1#SNAN", "1#QNAN").
+// or a non-finite text ("1#INF", "1#IND", "1#SNAN", "1#QNAN"), or the CSV a non-finite value.
 using PrintedField = std::optional<PrintedReal>;
 
-// One printed column of a result table: derivative `order` of the unknown at nodes 0..N.
+// One column of a result table: derivative `order` of the unknown at nodes 0..N.
 struct DerivativeColumn {
   int order;
   std::string label;                  // "Y 1(X)", "Y 1'(X)", "Y 1(4TH)", ...
@@ -41,14 +40,22 @@ struct DerivativeColumn {
 // The result table of one unknown function, all its column groups joined.
 struct UnknownTable {
   int unknown;                           // the unknown's number j
-  std::vector<PrintedField> x;           // (0:N) abscissae as printed
-  std::vector<DerivativeColumn> columns; // orders 0..LEVEL, increasing
+  std::vector<PrintedField> x;           // (0:N) abscissae as written
+  std::vector<DerivativeColumn> columns; // orders 0..LEVEL (a CSV: 0..MORD(j)), increasing
+};
+
+// Where a solution was read from.
+enum class Source {
+  report,        // the printed tables, five digits, orders up to the print level
+  solution_csv,  // every derivative in full precision
 };
 
 struct Report {
   int n;                            // number of subintervals; nodes 0..N
-  std::string mdl;                  // MDL as echoed, blanks removed ("***" when it did not fit)
-  std::vector<UnknownTable> tables; // in the order of the report, at least one
+  std::string mdl;                  // MDL as echoed, blanks removed ("***" when it did not fit);
+                                    // empty for a CSV, which does not hold it
+  std::vector<UnknownTable> tables; // in the order of the text, at least one
+  Source source = Source::report;
 };
 
 // Reads a report from its text (records ending in CR LF; a bare LF is accepted too), within
@@ -67,12 +74,15 @@ PrintedField read_real_field(std::string_view field);
 // terminal.
 std::string printable(std::string_view text);
 
-// The 6-character heading label of derivative order 0..11 ("(X)   ", "'(X)  ", ...,
-// "(11TH)").
-std::string_view derivative_label(int order);
+// TEXT, printable, in double quotes: how a message quotes a text of a file.
+std::string quoted(std::string_view text);
 
-// The largest order that has a heading label.
-inline constexpr int max_derivative_order =
-    static_cast<int>(report_texts::kDerivativeLabels.size()) - 1;
+// The label of derivative order ORDER >= 0 without blanks: the report's heading label for the
+// orders it prints ("(X)", "'(X)", ..., "(11TH)"), the same pattern beyond ("(12TH)", ...).
+std::string derivative_label(int order);
+
+// The label of a curve or column: "Y", the unknown's number, a blank between, and the label
+// of the order ("Y 1(X)", "Y 2'(X)", "Y 1(4TH)").
+std::string column_label(int unknown, int order);
 
 }  // namespace qiro::plot

@@ -28,9 +28,34 @@ constexpr double legend_left = 680;
 constexpr double legend_line_height = 18;
 constexpr int target_tick_count = 5;
 
-constexpr std::array<std::string_view, max_derivative_order + 1> curve_colours = {
+constexpr std::array<std::string_view, 12> curve_colours = {
     "#1f77b4", "#d62728", "#2ca02c", "#ff7f0e", "#9467bd", "#8c564b",
     "#e377c2", "#7f7f7f", "#bcbd22", "#17becf", "#000000", "#aec7e8"};
+
+// The colour of the curve of derivative ORDER: a fixed colour for the orders a report can
+// print, beyond them hues a golden angle apart, so that neighbouring orders differ; those
+// curves are dashed as well (curve_dashes), to tell them from the fixed colours.
+std::string curve_colour(int order) {
+  if (order < static_cast<int>(curve_colours.size())) return std::string(curve_colours[order]);
+  const double hue = std::fmod(order * 137.50776405003785, 360.0) / 60;
+  const double chroma = 0.6;  // of a colour of lightness 0.45 and saturation 0.67
+  const double least = 0.15;  // the smallest of the three components
+  const double second = chroma * (1 - std::abs(std::fmod(hue, 2.0) - 1));
+  const int sector = static_cast<int>(hue);
+  const double rgb[6][3] = {{chroma, second, 0}, {second, chroma, 0}, {0, chroma, second},
+                            {0, second, chroma}, {second, 0, chroma}, {chroma, 0, second}};
+  std::array<char, 8> text{};
+  std::snprintf(text.data(), text.size(), "#%02x%02x%02x",
+                static_cast<int>(255 * (rgb[sector][0] + least) + 0.5),
+                static_cast<int>(255 * (rgb[sector][1] + least) + 0.5),
+                static_cast<int>(255 * (rgb[sector][2] + least) + 0.5));
+  return text.data();
+}
+
+// The dash attribute of the curve of derivative ORDER: none for the fixed colours.
+std::string curve_dashes(int order) {
+  return order < static_cast<int>(curve_colours.size()) ? "" : " stroke-dasharray=\"8 4\"";
+}
 
 struct Range {
   double lo;
@@ -97,15 +122,16 @@ double divided(double value, const std::optional<PrintedReal>& divisor) {
   return divisor ? value / divisor->value : value;
 }
 
-// The abscissae of nodes 0..N: equally spaced from the printed x of node 0 to that of node N,
-// because the printed x of the nodes between carry five digits only (neighbours can print
-// alike); where an end is not printed as a number, each node's own printed x.
-std::vector<std::optional<double>> abscissae(const UnknownTable& table, int n) {
+// The abscissae of nodes 0..N. From a report: equally spaced from the printed x of node 0 to
+// that of node N, because the printed x of the nodes between carry five digits only (neighbours
+// can print alike); where an end is not printed as a number, each node's own printed x. From a
+// CSV: each node's own x, in full precision.
+std::vector<std::optional<double>> abscissae(const UnknownTable& table, int n, Source source) {
   std::vector<std::optional<double>> xs(table.x.size());
   const PrintedField& first = table.x.front();
   const PrintedField& last = table.x.back();
   for (std::size_t l = 0; l < xs.size(); ++l) {
-    if (first && last && n > 0) {
+    if (source == Source::report && first && last && n > 0) {
       const double half_span = last->value / 2 - first->value / 2;
       xs[l] = first->value + 2 * (half_span * static_cast<double>(l) / n);
     } else if (table.x[l]) {
@@ -126,7 +152,7 @@ Range widened(Range range) {
 Range x_range(const Report& report) {
   std::optional<Range> range;
   for (const UnknownTable& table : report.tables) {
-    for (const std::optional<double>& x : abscissae(table, report.n)) {
+    for (const std::optional<double>& x : abscissae(table, report.n, report.source)) {
       if (!x) continue;
       range = range ? Range{std::min(range->lo, *x), std::max(range->hi, *x)} : Range{*x, *x};
     }
@@ -247,7 +273,7 @@ std::vector<std::vector<std::string>> curve_runs(const std::vector<std::optional
 // and gets a circle as well, so that it is seen.
 std::string curve(const std::vector<std::optional<double>>& xs, const DerivativeColumn& column,
                   const Frame& frame) {
-  const std::string colour(curve_colours[column.order]);
+  const std::string colour = curve_colour(column.order);
   std::string data;
   std::string dots;
   for (const std::vector<std::string>& run : curve_runs(xs, column, frame)) {
@@ -261,8 +287,8 @@ std::string curve(const std::vector<std::optional<double>>& xs, const Derivative
             colour + "\"/>\n";
   }
   return "<path class=\"curve\" data-label=\"" + xml_escaped(column.label) + "\" stroke=\"" +
-         colour +
-         "\" stroke-width=\"2\" stroke-linecap=\"round\" stroke-linejoin=\"round\" "
+         colour + "\"" + curve_dashes(column.order) +
+         " stroke-width=\"2\" stroke-linecap=\"round\" stroke-linejoin=\"round\" "
          "fill=\"none\" d=\"" +
          data + "\"/>\n" + dots;
 }
@@ -274,37 +300,49 @@ std::size_t unprinted_count(const DerivativeColumn& column) {
 }
 
 // The legend text of a curve: its label, its divisor and how many nodes are left out.
-std::string legend_text(const DerivativeColumn& column) {
+std::string legend_text(const DerivativeColumn& column, Source source) {
   const std::optional<PrintedReal> divisor = divisor_of(column);
   std::string text = column.label + "   ÷ " + (divisor ? divisor->text : "1");
   const std::size_t missing = unprinted_count(column);
-  if (missing > 0) text += ", " + std::to_string(missing) + " not printed";
+  if (missing > 0) {
+    text += ", " + std::to_string(missing) +
+            (source == Source::report ? " not printed" : " not finite");
+  }
   return text;
 }
 
-std::string legend(const UnknownTable& table, double top) {
+std::string legend(const UnknownTable& table, Source source, double top) {
   std::string svg = text_element(legend_left, top, "start", "curve = value ÷ divisor",
                                  " font-style=\"italic\"");
   for (std::size_t k = 0; k < table.columns.size(); ++k) {
     const double y = top + legend_line_height * static_cast<double>(k + 1);
     svg += "<line x1=\"" + pixels(legend_left) + "\" y1=\"" + pixels(y - 4) + "\" x2=\"" +
            pixels(legend_left + 24) + "\" y2=\"" + pixels(y - 4) + "\" stroke=\"" +
-           std::string(curve_colours[table.columns[k].order]) + "\" stroke-width=\"2\"/>\n";
-    svg += text_element(legend_left + 30, y, "start", legend_text(table.columns[k]));
+           curve_colour(table.columns[k].order) + "\"" + curve_dashes(table.columns[k].order) +
+           " stroke-width=\"2\"/>\n";
+    svg += text_element(legend_left + 30, y, "start", legend_text(table.columns[k], source));
   }
   return svg;
 }
 
-std::string panel(const UnknownTable& table, int n, Range x, double top) {
+// The height of the panel of TABLE: room for the plot area, and for the legend when it is
+// longer (a CSV can hold many orders).
+double panel_height_of(const UnknownTable& table) {
+  const double legend_bottom =
+      plot_top_offset + 4 + legend_line_height * static_cast<double>(table.columns.size() + 2);
+  return std::max(panel_height, legend_bottom);
+}
+
+std::string panel(const UnknownTable& table, const Report& report, Range x, double top) {
   const Frame frame{plot_left, top + plot_top_offset, x, y_range(table)};
   std::string svg = "<g class=\"panel\" id=\"unknown-" + std::to_string(table.unknown) + "\">\n";
   svg += text_element(plot_left, top + 20, "start",
                       "Unknown function " + std::to_string(table.unknown),
                       " font-weight=\"bold\"");
   svg += axes(frame);
-  const std::vector<std::optional<double>> xs = abscissae(table, n);
+  const std::vector<std::optional<double>> xs = abscissae(table, report.n, report.source);
   for (const DerivativeColumn& column : table.columns) svg += curve(xs, column, frame);
-  svg += legend(table, frame.top + 4);
+  svg += legend(table, report.source, frame.top + 4);
   return svg + "</g>\n";
 }
 
@@ -312,22 +350,26 @@ std::string printed_or_unknown(const PrintedField& field) { return field ? field
 
 std::string title(const Report& report) {
   const UnknownTable& first = report.tables.front();
+  const bool printed = report.source == Source::report;
   const std::string heading = "qiro solution: N = " + std::to_string(report.n) +
-                              ", MDL = " + report.mdl + ", [A, B] = [" +
+                              (printed ? ", MDL = " + report.mdl : "") + ", [A, B] = [" +
                               printed_or_unknown(first.x.front()) + ", " +
-                              printed_or_unknown(first.x.back()) + "]";
+                              printed_or_unknown(first.x.back()) + "]" +
+                              (printed ? "" : ", every derivative in full precision");
   return "<title>" + xml_escaped(heading) + "</title>\n" +
          text_element(page_width / 2, 28, "middle", heading,
                       " font-size=\"18\" font-weight=\"bold\"") +
          text_element(page_width / 2, 52, "middle",
-                      "Each curve is divided by its largest magnitude (the divisor in the legend). "
-                      "Gaps: values printed as asterisks or not finite.");
+                      std::string("Each curve is divided by its largest magnitude (the divisor in "
+                                  "the legend). Gaps: values ") +
+                          (printed ? "printed as asterisks or not finite." : "not finite."));
 }
 
 }  // namespace
 
 std::string write_svg(const Report& report) {
-  const double height = title_height + panel_height * static_cast<double>(report.tables.size());
+  double height = title_height;
+  for (const UnknownTable& table : report.tables) height += panel_height_of(table);
   std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + pixels(page_width) +
                     "\" height=\"" + pixels(height) + "\" viewBox=\"0 0 " + pixels(page_width) +
@@ -336,9 +378,10 @@ std::string write_svg(const Report& report) {
                     "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
   svg += title(report);
   const Range x = x_range(report);
-  for (std::size_t j = 0; j < report.tables.size(); ++j) {
-    svg += panel(report.tables[j], report.n, x,
-                 title_height + panel_height * static_cast<double>(j));
+  double top = title_height;
+  for (const UnknownTable& table : report.tables) {
+    svg += panel(table, report, x, top);
+    top += panel_height_of(table);
   }
   return svg + "</svg>\n";
 }
