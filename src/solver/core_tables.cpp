@@ -19,8 +19,11 @@ SystemShape make_shape(std::int32_t R, std::int32_t MM, std::int32_t N, std::int
   return shape;
 }
 
-CoreTables create_tables(const SystemShape& shape) {
-  const std::int32_t R = shape.R, MM = shape.MM, N = shape.N, T = shape.T, NT = shape.NT;
+CoreTables create_tables(const SystemShape& shape, SolvePath path) {
+  const std::int32_t R = shape.R, MM = shape.MM, N = shape.N, T = shape.T;
+  const bool global = path == SolvePath::kGlobalMatrix;
+  const std::int32_t NT = global ? shape.NT : 0;
+  const std::int32_t nodes = global ? N : -1;
   try {
     return CoreTables{
         .KEQ = Table<std::int32_t, 3>({Bounds{1, R}, Bounds{1, R}, Bounds{0, MM}}),
@@ -33,12 +36,12 @@ CoreTables create_tables(const SystemShape& shape) {
         .BNODE = Table<std::int32_t, 2>({Bounds{1, T}, Bounds{1, kMaxUnknowns}}),
         .C1 = Matrix({Bounds{1, NT}, Bounds{1, NT}}),
         .RHS = Matrix({Bounds{1, NT}, Bounds{1, 1}}),
-        .AINT = Matrix({Bounds{0, N}, Bounds{0, N}}),
-        .XPOW = Matrix({Bounds{0, N}, Bounds{0, MM}}),
+        .AINT = Matrix({Bounds{0, nodes}, Bounds{0, nodes}}),
+        .XPOW = Matrix({Bounds{0, nodes}, Bounds{0, MM}}),
         .APOW = {},
         .YSOL = Table<double, 3>({Bounds{1, R}, Bounds{0, MM}, Bounds{0, N}}),
-        .VEC = NodeVector({Bounds{0, N}}),
-        .WRK = NodeVector({Bounds{0, N}}),
+        .VEC = NodeVector({Bounds{0, nodes}}),
+        .WRK = NodeVector({Bounds{0, nodes}}),
     };
   } catch (const std::bad_alloc&) {
     throw RunTimeError(ErrorNumber::kNoTableStorage, Operation::Allocate, "",

@@ -72,9 +72,14 @@ struct CoreTables {
   NodeVector WRK;               // (0:N)
 };
 
-// Creates the tables, zero, in the order above. Throws RunTimeError F6773 when storage for
-// them cannot be obtained.
-CoreTables create_tables(const SystemShape& shape);
+// The system a solve forms: the global matrix C1, or the sparse system of the local rules of
+// AINT, which needs neither C1 nor AINT.
+enum class SolvePath { kGlobalMatrix, kLocalRules };
+
+// Creates the tables, zero, in the order above; for the local-rule path C1, RHS, AINT, XPOW,
+// VEC and WRK stay empty. Throws RunTimeError F6773 when storage for them cannot be obtained.
+CoreTables create_tables(const SystemShape& shape,
+                         SolvePath path = SolvePath::kGlobalMatrix);
 
 // Builds XPOW(l,k) = AINT applied k times to the ones vector, for k = 0..MM-1.
 void build_XPOW(const SystemShape& shape, CoreTables& tables);

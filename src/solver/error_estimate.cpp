@@ -30,10 +30,10 @@ std::optional<Table<double, 3>> solve_on(std::int32_t N, const double& A, const 
                                          const std::int32_t& T,
                                          const Table<std::int32_t, 1>& MORD,
                                          const Table<std::int32_t, 1>& MAUX,
-                                         const std::int32_t& MDL) {
+                                         const std::int32_t& MDL, SolvePath path) {
   // Smaller than the order of the run's own system, so it fits 32 bits.
   const auto NT = static_cast<std::int32_t>((std::int64_t{N} + 1) * R + T);
-  return solve_collocation(A, B, R, MM, N, T, MORD, MAUX, MDL, NT, nullptr);
+  return solve_collocation(A, B, R, MM, N, T, MORD, MAUX, MDL, NT, path, nullptr);
 }
 
 // The largest |FINE(j,k,fine_step*m) - COARSE(j,k,coarse_step*m)| over m = 0..M; NaN when a
@@ -118,7 +118,8 @@ std::vector<EstimateRow> estimate_error(const double& A, const double& B, const 
                                         const std::int32_t& T,
                                         const Table<std::int32_t, 1>& MORD,
                                         const Table<std::int32_t, 1>& MAUX,
-                                        const std::int32_t& MDL, const Table<double, 3>& YSOL) {
+                                        const std::int32_t& MDL, SolvePath path,
+                                        const Table<double, 3>& YSOL) {
   std::vector<EstimateRow> rows;
   for (std::int32_t j = 1; j <= R; ++j) {
     for (std::int32_t k = 0; k <= MORD(j); ++k) {
@@ -131,7 +132,7 @@ std::vector<EstimateRow> estimate_error(const double& A, const double& B, const 
   CoarserLevels levels;
   if (no_estimate == nullptr) {
     try {
-      levels.half = solve_on(N / 2, A, B, R, MM, T, MORD, MAUX, MDL);
+      levels.half = solve_on(N / 2, A, B, R, MM, T, MORD, MAUX, MDL, path);
     } catch (const RunRejected& rejection) {
       throw RunRejected("the estimate's grid of n = " + std::to_string(N / 2) + ": " +
                         rejection.what());
@@ -141,7 +142,7 @@ std::vector<EstimateRow> estimate_error(const double& A, const double& B, const 
   if (levels.half && (N / 2) % 2 == 0 && N / 4 >= least) {
     // The third level only checks the order: a problem not posed there leaves it out.
     try {
-      levels.quarter = solve_on(N / 4, A, B, R, MM, T, MORD, MAUX, MDL);
+      levels.quarter = solve_on(N / 4, A, B, R, MM, T, MORD, MAUX, MDL, path);
     } catch (const RunRejected&) {
       levels.quarter.reset();
     }

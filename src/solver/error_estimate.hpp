@@ -21,6 +21,7 @@
 
 #include "base/table.hpp"
 #include "report/result_csv.hpp"
+#include "solver/core_tables.hpp"
 
 namespace qiro {
 
@@ -40,6 +41,7 @@ namespace qiro {
 // the rule solves exactly), the estimate is given without an observed order and without a
 // flag: the error is rounding.
 //   A, B, R, MM, N, T, MORD, MAUX, MDL  in  as for TORVEX
+//   PATH  in  the system the coarser solves form, as the run's own solve
 //   YSOL  in  (1:R, 0:MM, 0:N) the solution on N subintervals
 // Throws RunRejected, naming the coarser grid, when the problem definition cannot pose the
 // problem at N/2; RunTimeError F6773 when the tables of a coarser solve cannot be created.
@@ -48,6 +50,7 @@ std::vector<EstimateRow> estimate_error(const double& A, const double& B, const 
                                         const std::int32_t& T,
                                         const Table<std::int32_t, 1>& MORD,
                                         const Table<std::int32_t, 1>& MAUX,
-                                        const std::int32_t& MDL, const Table<double, 3>& YSOL);
+                                        const std::int32_t& MDL, SolvePath path,
+                                        const Table<double, 3>& YSOL);
 
 }  // namespace qiro

@@ -59,6 +59,20 @@ void pose_problem(const double& A, const double& B, const SystemShape& shape,
   }
 }
 
+// Calls PROBDEF; with LISTING given, writes there every entry it set and completes it.
+void pose_and_list_problem(const double& A, const double& B, const SystemShape& shape,
+                           const Table<std::int32_t, 1>& MAUX, CoreTables& tables,
+                           OutputSink* listing) {
+  if (listing != nullptr) {
+    ProblemMarks marks(tables);
+    pose_problem(A, B, shape, MAUX, tables, &marks);
+    write_problem_listing(*listing, shape, tables, marks);
+    listing->complete();
+  } else {
+    pose_problem(A, B, shape, MAUX, tables, nullptr);
+  }
+}
+
 void assign_right_hand_side(const SystemShape& shape, CoreTables& tables) {
   for (std::int32_t c = 1; c <= shape.T; ++c) tables.RHS(c, 1) = tables.BVAL(c);
   for (std::int32_t i = 1; i <= shape.R; ++i) {
@@ -136,31 +150,48 @@ class StageClock {
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
+// The same discrete solution through the sparse system of the local rules, whose unknowns are
+// the derivatives themselves: neither C1 nor AINT is formed. Fills YSOL from the problem tables
+// as PROBDEF left them; false when the system is singular.
+bool solve_through_local_rules(const double& A, const double& B, const SystemShape& shape,
+                               std::int32_t MDL, CoreTables& tables, StageClock& clock) {
+  std::vector<double> x;
+  {
+    const SparseSystem system =
+        assemble_local_rule_system(shape, tables, MDL, (B - A) / shape.N);
+    clock.end_stage(&StageTimes::assembly);
+    const bool solved = solve_sparse_system(system, EPS, x);
+    clock.end_stage(&StageTimes::solve);
+    if (!solved) return false;
+  }
+  take_derivatives(shape, x, tables);
+  clock.end_stage(&StageTimes::recovery);
+  return true;
+}
+
 }  // namespace
 
 std::optional<Table<double, 3>> solve_collocation(
     const double& A, const double& B, const std::int32_t& R, const std::int32_t& MM,
     const std::int32_t& N, const std::int32_t& T, const Table<std::int32_t, 1>& MORD,
     const Table<std::int32_t, 1>& MAUX, const std::int32_t& MDL, const std::int32_t& NT,
-    StageTimes* stage_times, OutputSink* listing) {
+    SolvePath path, StageTimes* stage_times, OutputSink* listing) {
   StageClock clock(stage_times);
   // Threads for the parallel loops of the assembly: the processors free at the start.
   use_free_processors();
   const SystemShape shape = make_shape(R, MM, N, T, NT, MORD);
-  CoreTables tables = create_tables(shape);
+  CoreTables tables = create_tables(shape, path);
   preset_problem_tables(shape, tables);
+  if (path == SolvePath::kLocalRules) {
+    pose_and_list_problem(A, B, shape, MAUX, tables, listing);
+    if (!solve_through_local_rules(A, B, shape, MDL, tables, clock)) return std::nullopt;
+    return std::move(tables.YSOL);
+  }
   clear_global_matrix(tables, NT);
   const double H = (B - A) / N;
   INTMAT(N, H, MDL, tables.AINT);
   build_XPOW(shape, tables);
-  if (listing != nullptr) {
-    ProblemMarks marks(tables);
-    pose_problem(A, B, shape, MAUX, tables, &marks);
-    write_problem_listing(*listing, shape, tables, marks);
-    listing->complete();
-  } else {
-    pose_problem(A, B, shape, MAUX, tables, nullptr);
-  }
+  pose_and_list_problem(A, B, shape, MAUX, tables, listing);
   try {
     assemble_collocation_rows(shape, tables);
   } catch (const std::bad_alloc&) {
@@ -184,8 +215,8 @@ void TORVEX(const double& A, const double& B, const std::int32_t& R, const std::
             const Table<std::int32_t, 1>& MAUX, const std::int32_t& MPT,
             const std::int32_t& MDL, const std::int32_t& NT, RunChannels& channels) {
   const std::optional<Table<double, 3>> YSOL =
-      solve_collocation(A, B, R, MM, N, T, MORD, MAUX, MDL, NT, channels.stage_times,
-                        channels.outputs.tables);
+      solve_collocation(A, B, R, MM, N, T, MORD, MAUX, MDL, NT, channels.path,
+                        channels.stage_times, channels.outputs.tables);
   if (!YSOL) stop_singular(channels);
   StageClock clock(channels.stage_times);
   write_results(A, B, R, MM, N, MORD, MPT, *YSOL, channels);
@@ -195,7 +226,7 @@ void TORVEX(const double& A, const double& B, const std::int32_t& R, const std::
   const ExtraOutputs& outputs = channels.outputs;
   std::vector<EstimateRow> estimate;
   if (outputs.estimate != nullptr) {
-    estimate = estimate_error(A, B, R, MM, N, T, MORD, MAUX, MDL, *YSOL);
+    estimate = estimate_error(A, B, R, MM, N, T, MORD, MAUX, MDL, channels.path, *YSOL);
     clock.end_stage(&StageTimes::estimate);
   }
   if (outputs.solution != nullptr) {

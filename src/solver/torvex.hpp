@@ -7,6 +7,7 @@
 
 #include "base/table.hpp"
 #include "report/record_sink.hpp"
+#include "solver/core_tables.hpp"
 
 namespace qiro {
 
@@ -29,13 +30,14 @@ struct ExtraOutputs {
 };
 
 // Where the core writes: the report file, and the console for the singular-system message;
-// when given, where it records how long each stage took; and the outputs asked for beside
-// the report.
+// when given, where it records how long each stage took; the outputs asked for beside the
+// report; and the system the solves form.
 struct RunChannels {
   RecordSink& report;
   RecordSink& console;
   StageTimes* stage_times = nullptr;
   ExtraOutputs outputs{};
+  SolvePath path = SolvePath::kGlobalMatrix;  // the system every solve of the run forms
 };
 
 // The numerical steps of TORVEX, writing nothing: creates the tables, builds AINT and XPOW,
@@ -45,13 +47,15 @@ struct RunChannels {
 // return. The arguments are those of TORVEX (without MPT); STAGE_TIMES, when given, receives
 // the time of the assembly, the solve and the recovery; LISTING, when given, receives the
 // listing of every entry that PROBDEF set, right after it has run, and is completed then.
-// Throws RunRejected when the problem definition breaks its contract, RunTimeError F6773 when
-// a table cannot be created.
+// With PATH the local-rule system, the same discrete solution, to rounding, comes from the
+// sparse system of every derivative at every node (solver/sparse) instead, and neither C1 nor
+// AINT is formed. Throws RunRejected when the problem definition breaks its contract,
+// RunTimeError F6773 when a table cannot be created.
 std::optional<Table<double, 3>> solve_collocation(
     const double& A, const double& B, const std::int32_t& R, const std::int32_t& MM,
     const std::int32_t& N, const std::int32_t& T, const Table<std::int32_t, 1>& MORD,
     const Table<std::int32_t, 1>& MAUX, const std::int32_t& MDL, const std::int32_t& NT,
-    StageTimes* stage_times, OutputSink* listing = nullptr);
+    SolvePath path, StageTimes* stage_times, OutputSink* listing = nullptr);
 
 // Solves the problem that PROBDEF poses and writes its result tables.
 //   A, B    in  ends of the interval

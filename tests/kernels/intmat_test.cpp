@@ -190,11 +190,11 @@ TEST(IntmatTest, SumsOfLocalRulesAreBitForBitThePlacedRules) {
 }
 
 // Row l is the sum of the local rules of subintervals 1..l times the scale: the cumulative sums
-// of the local weights give the rows exactly.
+// of the local weights give the rows exactly, for every size up to N = 300.
 TEST(IntmatTest, RowsAreTheCumulativeSumsOfTheLocalRules) {
   const double H = 0.1;
   for (const std::int32_t MDL : {1, 2}) {
-    for (const std::int32_t N : {1, 2, 3, 4, 5, 6, 7, 8, 50}) {
+    for (std::int32_t N = 1; N <= 300; ++N) {
       if (!rule_fits(MDL, N)) continue;
       const Matrix AINT = built_matrix(N, H, MDL);
       std::vector<double> c(static_cast<std::size_t>(N) + 1, 0.0);
