@@ -33,6 +33,8 @@ constexpr Option kOptions[] = {
      nullptr, &CommandLine::estimate_file, false},
     {"--tables", "FILE", "list every entry that the problem definition set, codes decoded",
      nullptr, &CommandLine::tables_file, false},
+    {"--sparse", "", "solve through a sparse system, in time linear in N", &CommandLine::sparse,
+     nullptr, false},
     {"--help", "", "show this text and exit", &CommandLine::help, nullptr, true},
     {"--version", "", "show the program's name and version and exit", &CommandLine::version,
      nullptr, true},

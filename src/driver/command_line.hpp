@@ -20,6 +20,7 @@ struct CommandLine {
   std::optional<std::string> csv_file;        // --csv FILE: the solution in full precision
   std::optional<std::string> estimate_file;   // --estimate FILE: the error estimate
   std::optional<std::string> tables_file;     // --tables FILE: the problem definition's entries
+  bool sparse = false;                        // --sparse: the solve through the sparse system
 };
 
 // A command line that cannot be run; what() is the one-line reason.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <new>
 #include <optional>
+#include <vector>
 
 #include "base/limits.hpp"
 #include "base/run_end.hpp"
@@ -15,6 +16,8 @@
 #include "solver/core_tables.hpp"
 #include "solver/error_estimate.hpp"
 #include "solver/problem_listing.hpp"
+#include "solver/sparse/local_rule_system.hpp"
+#include "solver/sparse/sparse_lu.hpp"
 
 namespace qiro {
 

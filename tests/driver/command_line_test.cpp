@@ -18,6 +18,7 @@ struct Accepted {
   std::optional<std::string> csv;
   std::optional<std::string> estimate = std::nullopt;
   std::optional<std::string> tables = std::nullopt;
+  bool sparse = false;
 };
 
 TEST(CommandLine, OptionsAloneAndCombined) {
@@ -34,6 +35,9 @@ TEST(CommandLine, OptionsAloneAndCombined) {
       {{"--estimate=e.csv", "--csv", "s.csv"}, false, false, "s.csv", "e.csv"},
       {{"--tables", "t.txt", "--estimate", "e.csv", "--csv=s.csv"}, false, false, "s.csv",
        "e.csv", "t.txt"},
+      {{"--sparse"}, false, false, std::nullopt, std::nullopt, std::nullopt, true},
+      {{"--csv", "s.csv", "--sparse", "--estimate", "e.csv"}, false, false, "s.csv", "e.csv",
+       std::nullopt, true},
   };
   for (const Accepted& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -43,6 +47,7 @@ TEST(CommandLine, OptionsAloneAndCombined) {
     EXPECT_EQ(line.csv_file, c.csv);
     EXPECT_EQ(line.estimate_file, c.estimate);
     EXPECT_EQ(line.tables_file, c.tables);
+    EXPECT_EQ(line.sparse, c.sparse);
   }
 }
 
@@ -69,6 +74,8 @@ TEST(CommandLine, RefusalsSayWhy) {
       {{"--version="}, "--version takes no value"},
       {{"--csv", "a.csv", "--csv", "b.csv"}, "--csv is given twice"},
       {{"--help", "--help"}, "--help is given twice"},
+      {{"--sparse=yes"}, "--sparse takes no value"},
+      {{"--sparse", "--sparse"}, "--sparse is given twice"},
       {{"--estimate"}, "missing FILE after --estimate"},
       {{"--csv", "a.csv", "--estimate", "a.csv"}, "--estimate a.csv names the same file as --csv"},
       {{"--estimate", "a.csv", "--csv", "x/../a.csv"},
@@ -95,10 +102,11 @@ TEST(CommandLine, RefusalsSayWhy) {
 
 TEST(CommandLine, UsageHelpAndVersion) {
   EXPECT_EQ(usage_text("qiro"),
-            "usage: qiro [--csv FILE] [--estimate FILE] [--tables FILE]\r\n"
+            "usage: qiro [--csv FILE] [--estimate FILE] [--tables FILE] [--sparse]\r\n"
             "       qiro --help | --version\r\n");
   EXPECT_EQ(help_text("qiro-example-bessel"),
-            "usage: qiro-example-bessel [--csv FILE] [--estimate FILE] [--tables FILE]\r\n"
+            "usage: qiro-example-bessel [--csv FILE] [--estimate FILE] [--tables FILE] "
+            "[--sparse]\r\n"
             "       qiro-example-bessel --help | --version\r\n"
             "Solves the problem posed by QIRO-INPUT.DAT and the program's problem definition,\r\n"
             "and writes the report QIRO-OUTPUT.DAT, both in the working directory.\r\n"
@@ -106,6 +114,7 @@ TEST(CommandLine, UsageHelpAndVersion) {
             "precision\r\n"
             "  --estimate FILE  estimate the error by solving again on the grids of N/2 and N/4\r\n"
             "  --tables FILE    list every entry that the problem definition set, codes decoded\r\n"
+            "  --sparse         solve through a sparse system, in time linear in N\r\n"
             "  --help           show this text and exit\r\n"
             "  --version        show the program's name and version and exit\r\n");
   EXPECT_EQ(version_text("qiro"), "qiro " QIRO_EXPECTED_VERSION "\r\n");

@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kUsage =
-    "usage: qiro [--csv FILE] [--estimate FILE] [--tables FILE]\r\n"
+    "usage: qiro [--csv FILE] [--estimate FILE] [--tables FILE] [--sparse]\r\n"
     "       qiro --help | --version\r\n";
 
 const std::string kOldReport = "an older report\r\n";
@@ -57,6 +57,7 @@ TEST(CommandLine, HelpAndVersionTouchNoFile) {
            "precision\r\n"
            "  --estimate FILE  estimate the error by solving again on the grids of N/2 and N/4\r\n"
            "  --tables FILE    list every entry that the problem definition set, codes decoded\r\n"
+           "  --sparse         solve through a sparse system, in time linear in N\r\n"
            "  --help           show this text and exit\r\n"
            "  --version        show the program's name and version and exit\r\n"},
       {"qiro", {"--version"}, "qiro " QIRO_EXPECTED_VERSION "\r\n"},
