@@ -206,10 +206,11 @@ TEST(IntmatTest, RowsAreTheCumulativeSumsOfTheLocalRules) {
             c[rule.first_node + q] += rule.weight[q];
           }
         }
-        for (std::int32_t p = 0; p <= N; ++p) {
-          EXPECT_EQ(AINT(l, p), c[p] * rule_scale(MDL, H))
-              << "MDL=" << MDL << " N=" << N << " l=" << l << " p=" << p;
+        std::int32_t first_different = -1;
+        for (std::int32_t p = N; p >= 0; --p) {
+          if (AINT(l, p) != c[p] * rule_scale(MDL, H)) first_different = p;
         }
+        EXPECT_EQ(first_different, -1) << "MDL=" << MDL << " N=" << N << " l=" << l;
       }
     }
   }
