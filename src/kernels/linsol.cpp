@@ -564,9 +564,15 @@ void linsol_blocked(const std::int32_t& NT, const std::int32_t& NRHS, Matrix& C1
   KWJ = 0;
 }
 
+LinsolBlocking linsol_blocking(std::int64_t nt) {
+  LinsolBlocking blocking;
+  blocking.panel_width = nt <= 3000 ? 128 : 256;
+  return blocking;
+}
+
 void LINSOL(const std::int32_t& NT, const std::int32_t& NRHS, Matrix& C1, Matrix& RHS,
             const double& EPS, std::int32_t& KWJ) {
-  linsol_blocked(NT, NRHS, C1, RHS, EPS, KWJ, LinsolBlocking{});
+  linsol_blocked(NT, NRHS, C1, RHS, EPS, KWJ, linsol_blocking(NT));
 }
 
 double linsol_work_bytes(std::int64_t NT, std::int64_t NRHS) {

@@ -21,6 +21,11 @@ struct LinsolBlocking {
   bool look_ahead = true;
 };
 
+// The block sizes LINSOL takes for a system of order NT: panels of 128 columns up to
+// NT = 3000, where a panel's factorization is a large share of the work and narrower panels
+// leave less of it to wait for, 256 above; leaves of 8; look-ahead.
+LinsolBlocking linsol_blocking(std::int64_t nt);
+
 // LINSOL with the given block sizes; the arguments are those of LINSOL.
 void linsol_blocked(const std::int32_t& NT, const std::int32_t& NRHS, Matrix& C1, Matrix& RHS,
                     const double& EPS, std::int32_t& KWJ, const LinsolBlocking& blocking);

@@ -256,6 +256,20 @@ TEST(Linsol, LookAheadMatchesReferenceLoopsBitForBit) {
   }
 }
 
+// The block sizes that LINSOL takes for systems of every order, on systems just over two of
+// their panels, on one thread and on four.
+TEST(Linsol, BlockSizesOfEveryOrderMatchReferenceLoopsBitForBit) {
+  for (const std::int64_t order : {100, 1000, 2000, 3000, 3001, 4000, 10200}) {
+    const LinsolBlocking blocking = linsol_blocking(order);
+    const auto nt = static_cast<std::int32_t>(2 * blocking.panel_width + 3);
+    for (const int threads : {1, 4}) {
+      SCOPED_TRACE(::testing::Message() << "blocks of order " << order << " NT " << nt
+                                        << " threads " << threads);
+      expect_same_as_reference(Kind::kExchanges, nt, 1, blocking, threads);
+    }
+  }
+}
+
 // The product kernel against the plain chains c := c - a(i,p)*b(p,j), p ascending, for blocks
 // whose sizes fall on and off its tiles, with the AVX2 kernel and without.
 TEST(Linsol, ProductKernelMatchesPlainChains) {
