@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -199,6 +201,36 @@ TEST(Csv, NoneAfterAStop) {
     const RunResult result = run_qiro(setup);
     EXPECT_EQ(result.exit_code, 2);
     expect_no_outputs(result);
+  }
+}
+
+TEST(Csv, ALinkLeadsToItsFileAndAStreamIsWrittenAsItStands) {
+  // s.csv is a link to a file outside the run's directory: that file is replaced, the link
+  // stays and leads to it.
+  std::string outside = (fs::temp_directory_path() / "qiro-outside-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(outside.data()), nullptr);
+  const std::string target = outside + "/solution.csv";
+  std::ofstream(target) << "an older solution\n";
+  RunSetup linked = sample_run({"--csv", "s.csv"});
+  linked.prepare = [&target](const std::string& directory) {
+    fs::create_symlink(target, directory + "/s.csv");
+  };
+  const RunResult result = run_qiro(linked);
+  EXPECT_EQ(result.exit_code, 0);
+  std::ifstream in(target);
+  const std::string written((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(written.substr(0, 24), "unknown,node,x,d0,d1,d2\n");
+  EXPECT_EQ(result.files.at("s.csv"), written);
+  EXPECT_EQ(fs::directory_iterator(outside)->path(), target);  // no temporary file left
+  fs::remove_all(outside);
+
+  // A device is written as it stands, and stays after a run that stops.
+  for (const std::string& input : {sample_input(), input_with("2 4 2 3 10 0.0 1.0")}) {
+    RunSetup device = sample_run({"--csv", "/dev/null"});
+    device.input = input;
+    const RunResult run = run_qiro(device);
+    EXPECT_EQ(run.exit_code, input == sample_input() ? 0 : 2) << run.error_output;
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
   }
 }
 
