@@ -140,11 +140,10 @@ std::vector<EstimateRow> estimate_error(const double& A, const double& B, const 
     if (!levels.half) no_estimate = "singular";
   }
   if (levels.half && (N / 2) % 2 == 0 && N / 4 >= least) {
-    // The third level only checks the order: a problem not posed there leaves it out.
     try {
       levels.quarter = solve_on(N / 4, A, B, R, MM, T, MORD, MAUX, MDL, path);
     } catch (const RunRejected&) {
-      levels.quarter.reset();
+      // The third level only checks the order: a problem not posed on it goes without.
     }
   }
 
