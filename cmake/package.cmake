@@ -20,6 +20,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Building a problem program of one's own takes CMake and the C++ compiler.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cmake (>= 3.20), g++")
+# Building a problem program of one's own takes CMake, the C++ compiler and the libraries
+# that the solver library links, to link with.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cmake (>= 3.20), g++, libsuitesparse-dev")
 include(CPack)

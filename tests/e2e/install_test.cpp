@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -205,11 +206,76 @@ std::set<std::string> packaged_files(const fs::path& package) {
   return files;
 }
 
+// The names of the packages in the value of a relation field ("a (>= 1), b | c").
+std::set<std::string> package_names(const std::string& relations) {
+  std::set<std::string> names;
+  std::string relation;
+  for (const char c : relations + ",") {
+    if (c != ',' && c != '|') {
+      relation += c;
+      continue;
+    }
+    std::istringstream words(relation);
+    if (std::string name; words >> name) names.insert(name);
+    relation.clear();
+  }
+  return names;
+}
+
+// PATH without a leading /usr: the same file on a system whose /lib is /usr/lib.
+std::string merged_path(const std::string& path) {
+  return path.starts_with("/usr/") ? path.substr(4) : path;
+}
+
+// The files of the shared libraries that the program PROGRAM needs (its NEEDED entries), as
+// the dynamic loader finds them.
+std::vector<std::string> needed_libraries(const fs::path& program) {
+  const std::string shown = shell_word(program.string());
+  std::istringstream dynamic(checked_command(".", "readelf -d " + shown));
+  std::istringstream loaded(checked_command(".", "ldd " + shown));
+  std::map<std::string, std::string> found;  // name => path
+  for (std::string line; std::getline(loaded, line);) {
+    std::istringstream words(line);
+    std::string name, arrow, path;
+    if (words >> name >> arrow >> path && arrow == "=>") found[name] = path;
+  }
+  std::vector<std::string> libraries;
+  for (std::string line; std::getline(dynamic, line);) {
+    const std::size_t needed = line.find("(NEEDED)");
+    if (needed == std::string::npos) continue;
+    const std::size_t start = line.find('[', needed) + 1;
+    const std::string name = line.substr(start, line.find(']', start) - start);
+    EXPECT_TRUE(found.contains(name)) << program << " needs " << name;
+    libraries.push_back(found[name]);
+  }
+  return libraries;
+}
+
+// The installed packages that hold the file LIBRARY.
+std::set<std::string> library_packages(const std::string& library) {
+  const std::string name = fs::path(library).filename().string();
+  std::istringstream owners(checked_command(".", "dpkg -S " + shell_word("*/" + name)));
+  std::set<std::string> packages;
+  for (std::string line; std::getline(owners, line);) {
+    const std::size_t colon = line.find(": /");
+    if (colon == std::string::npos ||
+        merged_path(line.substr(colon + 2)) != merged_path(library)) {
+      continue;
+    }
+    std::istringstream names(line.substr(0, colon));
+    for (std::string owner; std::getline(names >> std::ws, owner, ',');) {
+      packages.insert(owner.substr(0, owner.find(':')));
+    }
+  }
+  EXPECT_FALSE(packages.empty()) << "no package holds " << library;
+  return packages;
+}
+
 TEST(DebianPackage, HoldsTheInstalledFilesAndItsProgramsRunFromItsTree) {
-  if (std::system("command -v dpkg-deb && command -v dpkg-shlibdeps && command -v file"
-                  " > /dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "making the package needs dpkg-deb, dpkg-shlibdeps and file"
-                    " (Debian: dpkg-dev, file)";
+  if (std::system("{ command -v dpkg-deb && command -v dpkg-shlibdeps && command -v file &&"
+                  " command -v readelf; } > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "making and checking the package needs dpkg-deb, dpkg-shlibdeps, file and"
+                    " readelf (Debian: dpkg-dev, file)";
   }
   const ScratchDirectory scratch("qiro-package-");
   const fs::path packages = scratch.path() / "packages";
@@ -224,11 +290,24 @@ TEST(DebianPackage, HoldsTheInstalledFilesAndItsProgramsRunFromItsTree) {
   EXPECT_EQ(control_fields(package, "Package Version Architecture Section"),
             "Package: qiro\nVersion: " QIRO_VERSION "\nArchitecture: " + architecture +
                 "\nSection: math\n");
-  const std::string depends = control_fields(package, "Depends");
-  for (const char* library : {"libc6", "libstdc++6", "libgomp1"}) {
-    EXPECT_NE(depends.find(library + std::string(" (")), std::string::npos)
-        << library << " in " << depends;
+  // Every shared library that a program of the package needs is held by a package it
+  // depends on.
+  const std::set<std::string> depends = package_names(control_fields(package, "Depends"));
+  const fs::path root = scratch.path() / "root";
+  checked_command(scratch.path(), "dpkg-deb -x " + shell_word(package.string()) + " root");
+  if (HasFatalFailure()) return;
+  int libraries = 0;
+  for (const auto& program : fs::directory_iterator(root / "usr/bin")) {
+    for (const std::string& library : needed_libraries(program.path())) {
+      ++libraries;
+      for (const std::string& owner : library_packages(library)) {
+        EXPECT_TRUE(depends.contains(owner)) << program.path().filename() << " needs "
+                                             << library << " of " << owner << ", not in "
+                                             << ::testing::PrintToString(depends);
+      }
+    }
   }
+  EXPECT_GT(libraries, 0);
   EXPECT_NE(control_fields(package, "Maintainer"), "\n");
   // A summary line of at most 80 characters, then the long description, each of its lines
   // starting with a blank.
@@ -250,9 +329,6 @@ TEST(DebianPackage, HoldsTheInstalledFilesAndItsProgramsRunFromItsTree) {
   EXPECT_EQ(files, files_below(installed));
   for (const std::string& file : kInstalledFiles) EXPECT_TRUE(files.contains(file)) << file;
 
-  const fs::path root = scratch.path() / "root";
-  checked_command(scratch.path(), "dpkg-deb -x " + shell_word(package.string()) + " root");
-  if (HasFatalFailure()) return;
   expect_same_run((root / "usr/bin/qiro").string(), "qiro", sample_input());
   expect_same_plot(scratch.path(), (root / "usr/bin/qiro-plot").string(), "qiro",
                    sample_input());
