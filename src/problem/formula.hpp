@@ -1,0 +1,42 @@
+// A formula of a problem file, compiled for evaluation in double precision: a function of the
+// abscissa x and of named values, written by the problem-file reader in the evaluator's
+// notation (muParser's: + - * / ^, parentheses, ln, log10, sqrt, the trigonometric and
+// hyperbolic functions, abs, min, max, atan2, besselj, bessely).
+//
+// The evaluator's optimiser is off, so that every formula is evaluated with exactly the
+// operations it writes, in the order it writes them: no constant is folded, no sum reordered.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qiro::problem_file {
+
+// A name of a formula with its value (A, B, H and the constants of the file's lets).
+using NamedValue = std::pair<std::string, double>;
+
+class Formula {
+ public:
+  // Compiles TEXT, in which x and the names of VALUES may stand. Throws std::invalid_argument
+  // for a text the evaluator cannot read (a fault of the reader that wrote it).
+  Formula(const std::string& text, const std::vector<NamedValue>& values);
+  ~Formula();
+  Formula(Formula&&) noexcept;
+  Formula& operator=(Formula&&) noexcept;
+
+  // The value at the abscissa x.
+  double at(double x) const;
+  // False when the formula does not read x: its value is the same at every node.
+  bool depends_on_x() const { return depends_on_x_; }
+  const std::string& text() const { return text_; }
+
+ private:
+  struct Evaluator;
+  std::unique_ptr<Evaluator> evaluator_;
+  std::string text_;
+  bool depends_on_x_ = false;
+};
+
+}  // namespace qiro::problem_file
