@@ -40,7 +40,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <type_traits>
 
 #include "base/table.hpp"
 
@@ -52,24 +51,25 @@ class TableIndexError : public std::out_of_range {
   using std::out_of_range::out_of_range;
 };
 
-// A view of a table that checks every index against the table's bounds. With a const element
-// type (CheckedTable<const std::int32_t, 1>) it is the read-only view of a const table. Given
-// a table of marks with the same bounds, it marks with 1 every entry reached through the
-// writable view: the entries that the problem definition set.
+// A view of a table that checks every index against the table's bounds. A view of a const
+// table is read-only: its entries are read through the const view (MAUX reaches PROBDEF as
+// a const IntVector&), and an entry reached for writing stops the run naming the table. Given
+// a table of marks with the same bounds, a writable view marks with 1 every entry reached
+// through it: the entries that the problem definition set.
 template <class T, int Rank>
 class CheckedTable {
-  using Viewed = std::conditional_t<std::is_const_v<T>, const Table<std::remove_const_t<T>, Rank>,
-                                    Table<T, Rank>>;
-
  public:
-  CheckedTable(Viewed& table, const char* name, Table<std::uint8_t, Rank>* marks = nullptr)
-      : table_(&table), name_(name), marks_(marks) {}
+  CheckedTable(Table<T, Rank>& table, const char* name, Table<std::uint8_t, Rank>* marks = nullptr)
+      : table_(&table), writable_(&table), name_(name), marks_(marks) {}
+  CheckedTable(const Table<T, Rank>& table, const char* name)
+      : table_(&table), writable_(nullptr), name_(name), marks_(nullptr) {}
 
   template <class... Index>
   T& operator()(Index... index) {
     check(index...);
+    if (writable_ == nullptr) throw TableIndexError(std::string(name_) + " is read-only");
     if (marks_ != nullptr) (*marks_)(index...) = 1;
-    return (*table_)(index...);
+    return (*writable_)(index...);
   }
   template <class... Index>
   const T& operator()(Index... index) const {
@@ -89,13 +89,14 @@ class CheckedTable {
     throw TableIndexError(text.str());
   }
 
-  Viewed* table_;
+  const Table<T, Rank>* table_;
+  Table<T, Rank>* writable_;  // null for a read-only view
   const char* name_;
   Table<std::uint8_t, Rank>* marks_;
 };
 
 // The tables as PROBDEF receives them, with their index ranges.
-using IntVector = CheckedTable<const std::int32_t, 1>;  // MAUX (1:R), read-only
+using IntVector = CheckedTable<std::int32_t, 1>;        // MAUX (1:R), read-only
 using KeqTable = CheckedTable<std::int32_t, 3>;         // KEQ (1:R, 1:R, 0:MM)
 using PeqTable = CheckedTable<double, 4>;               // PEQ (1:R, 1:R, 0:MM, 0:N)
 using FeqTable = CheckedTable<double, 2>;               // FEQ (1:R, 0:N)

@@ -204,6 +204,16 @@ void PROBDEF(const double& A, const double& B, const std::int32_t&, const std::i
              CheckedTable<double, 3>& BCOEF, CheckedTable<std::int32_t, 2>&,
              CheckedTable<double, 1>& BVAL) {)";
 
+// The same opening with MAUX spelled as the table view it is.
+const std::string kSpelledOutOpening = R"(#include "problem/probdef.hpp"
+namespace qiro {
+void PROBDEF(const double& A, const double& B, const std::int32_t&, const std::int32_t&,
+             const std::int32_t& N, const std::int32_t&, const CheckedTable<std::int32_t, 1>&,
+             CheckedTable<std::int32_t, 3>& KEQ, CheckedTable<double, 4>& PEQ,
+             CheckedTable<double, 2>& FEQ, CheckedTable<double, 2>& BCODE,
+             CheckedTable<double, 3>& BCOEF, CheckedTable<std::int32_t, 2>&,
+             CheckedTable<double, 1>& BVAL) {)";
+
 // The declaration of the header copied as it stands: every argument named, five of them unused.
 const std::string kCopiedOpening = R"(#include "problem/probdef.hpp"
 
@@ -301,6 +311,11 @@ TEST_F(UserProblemBuild, ProblemFileOutsideTheTreeReplacesTheBuiltInOne) {
   build_qiro("-DQIRO_PROBLEM=" + (directory_ / "first.cpp").string());
   if (HasFailure()) return;
   expect_cubic_solution(6);
+
+  write_problem("spelled_out.cpp", kSpelledOutOpening, 3);
+  build_qiro("-DQIRO_PROBLEM=" + (directory_ / "spelled_out.cpp").string());
+  if (HasFailure()) return;
+  expect_cubic_solution(3);
 
   // A relative path names a file in the directory cmake is called from; switching the problem
   // rebuilds qiro with the new one. The header's declaration, copied with every argument
