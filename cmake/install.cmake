@@ -70,7 +70,11 @@ install(FILES
 # Every example folder holds its problem file and the input it runs with.
 install(DIRECTORY examples/ DESTINATION ${QIRO_INSTALL_DATADIR}/examples
   PATTERN CMakeLists.txt EXCLUDE)
+# The sample: the built-in problem's input, and its problem file for qiro-expr.
 install(DIRECTORY sample/ DESTINATION ${QIRO_INSTALL_DATADIR}/sample)
+if(TARGET qiro-expr)
+  install(FILES src/problem/QIRO-PROBLEM.DAT DESTINATION ${QIRO_INSTALL_DATADIR}/sample)
+endif()
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES doc/sample-solution.svg DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 

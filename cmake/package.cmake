@@ -10,8 +10,9 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "qiro solves a linear boundary value problem for a system of ordinary"
     "differential equations of mixed orders by integral collocation, and writes"
     "the solution and its derivatives at equally spaced nodes as a fixed-format"
-    "text report. Besides the program and its companion qiro-plot, the package"
-    "holds what a problem of one's own is built from: the problem-definition"
+    "text report. With it come qiro-expr, which reads the problem in mathematical"
+    "notation from a text file, qiro-plot, which draws the solution, and what a"
+    "problem of one's own is built from as a program: the problem-definition"
     "header, the libraries and a CMake package (find_package(qiro) and"
     "qiro_add_problem_executable).")
 set(CPACK_PACKAGE_CONTACT "qiro developers" CACHE STRING

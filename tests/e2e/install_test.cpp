@@ -48,11 +48,29 @@ const std::vector<std::string> kInstalledFiles = {
     "share/man/man1/qiro-plot.1.gz",
 };
 
-// The manual pages, each with its first line: the title and the version of the project.
-const std::vector<std::pair<std::string, std::string>> kManualPages = {
-    {"qiro.1.gz", ".TH QIRO 1 \"\" \"qiro " QIRO_VERSION "\" \"User Commands\""},
-    {"qiro-plot.1.gz", ".TH QIRO\\-PLOT 1 \"\" \"qiro " QIRO_VERSION "\" \"User Commands\""},
+// Files that an installation holds where the build has qiro-expr.
+const std::vector<std::string> kProblemFileFiles = {
+    "bin/qiro-expr",
+    "share/qiro/examples/bessel/QIRO-PROBLEM.DAT",
+    "share/qiro/examples/forced_oscillator/QIRO-PROBLEM.DAT",
+    "share/qiro/examples/foundation_beam/QIRO-PROBLEM.DAT",
+    "share/qiro/examples/heat_chain/QIRO-PROBLEM.DAT",
+    "share/qiro/sample/QIRO-PROBLEM.DAT",
+    "share/man/man1/qiro-expr.1.gz",
 };
+constexpr bool kExprBuilt = QIRO_EXPR_BUILT;
+
+// The folders of the examples below share/qiro/examples.
+const std::vector<std::string> kExamples = {"bessel", "forced_oscillator", "foundation_beam",
+                                            "heat_chain"};
+
+// The files that an installation of this build holds, beside the static libraries and the
+// exported targets.
+std::vector<std::string> installed_files() {
+  std::vector<std::string> files = kInstalledFiles;
+  if (kExprBuilt) files.insert(files.end(), kProblemFileFiles.begin(), kProblemFileFiles.end());
+  return files;
+}
 
 // The CMakeLists.txt of a folder that holds one problem file, as a user writes it.
 std::string user_cmake_lists(const std::string& name) {
@@ -100,11 +118,17 @@ fs::path build_user_program(const fs::path& directory, const std::string& name,
   return folder / "build" / name;
 }
 
-// Runs PROGRAM and REFERENCE on INPUT and expects the same bytes on every channel.
+// Runs PROGRAM and REFERENCE on INPUT, with the problem file PROBLEM_FILE when one is given,
+// and expects the same bytes on every channel.
 void expect_same_run(const std::string& program, const std::string& reference,
-                     const std::string& input) {
+                     const std::string& input, const fs::path& problem_file = {}) {
   RunSetup setup;
   setup.input = input;
+  if (!problem_file.empty()) {
+    setup.prepare = [&](const std::string& directory) {
+      fs::copy_file(problem_file, fs::path(directory) / "QIRO-PROBLEM.DAT");
+    };
+  }
   setup.program = reference;
   const RunResult expected = run_qiro(setup);
   setup.program = program;
@@ -140,13 +164,15 @@ TEST(InstalledQiro, ProblemProgramsBuiltOutsideTheTreeRunAsTheTreesOwn) {
   const fs::path prefix = scratch.path() / "prefix with a blank";
   install_build(prefix);
   if (HasFatalFailure()) return;
-  for (const std::string& file : kInstalledFiles) {
+  for (const std::string& file : installed_files()) {
     EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
   }
-  for (const auto& [page, title] : kManualPages) {
-    const std::string text =
-        checked_command(scratch.path(), "gzip -dc " + shell_word((prefix / "share/man/man1" / page)));
-    EXPECT_EQ(text.substr(0, text.find('\n')), title);
+  // Every manual page opens with its title line, which gives the version of the project.
+  for (const auto& page : fs::directory_iterator(prefix / "share/man/man1")) {
+    const std::string text = checked_command(".", "gzip -dc " + shell_word(page.path()));
+    const std::string title = text.substr(0, text.find('\n'));
+    EXPECT_TRUE(title.starts_with(".TH ")) << page.path() << ": " << title;
+    EXPECT_NE(title.find(" \"qiro " QIRO_VERSION "\" "), std::string::npos) << title;
   }
 
   // The examples from their installed folders, and a problem that writes outside a table,
@@ -180,7 +206,18 @@ TEST(InstalledQiro, ProblemProgramsBuiltOutsideTheTreeRunAsTheTreesOwn) {
               program.name + " " QIRO_VERSION "\r\n");
   }
 
-  // The installed programs themselves.
+  // The installed programs themselves; qiro-expr on the problem files of the sample and of
+  // every example.
+  if (kExprBuilt) {
+    expect_same_run((prefix / "bin/qiro-expr").string(), "qiro-expr", sample_input(),
+                    prefix / "share/qiro/sample/QIRO-PROBLEM.DAT");
+    for (const std::string& folder : kExamples) {
+      SCOPED_TRACE(folder);
+      expect_same_run((prefix / "bin/qiro-expr").string(), "qiro-expr",
+                      file_text(examples / folder / "QIRO-INPUT.DAT"),
+                      examples / folder / "QIRO-PROBLEM.DAT");
+    }
+  }
   expect_same_run((prefix / "bin/qiro").string(), "qiro", sample_input());
   EXPECT_EQ(checked_command(scratch.path(), shell_word((prefix / "bin/qiro").string()) +
                                                 " --version"),
@@ -327,9 +364,13 @@ TEST(DebianPackage, HoldsTheInstalledFilesAndItsProgramsRunFromItsTree) {
   if (HasFatalFailure()) return;
   const std::set<std::string> files = packaged_files(package);
   EXPECT_EQ(files, files_below(installed));
-  for (const std::string& file : kInstalledFiles) EXPECT_TRUE(files.contains(file)) << file;
+  for (const std::string& file : installed_files()) EXPECT_TRUE(files.contains(file)) << file;
 
   expect_same_run((root / "usr/bin/qiro").string(), "qiro", sample_input());
+  if (kExprBuilt) {
+    expect_same_run((root / "usr/bin/qiro-expr").string(), "qiro-expr", sample_input(),
+                    root / "usr/share/qiro/sample/QIRO-PROBLEM.DAT");
+  }
   expect_same_plot(scratch.path(), (root / "usr/bin/qiro-plot").string(), "qiro",
                    sample_input());
 }
