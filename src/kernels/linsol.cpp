@@ -12,7 +12,8 @@
 //
 // One team of threads carries the whole elimination: the narrow leaves of a panel on one
 // thread, the rest of the panel with each thread owning a share of its rows, and the trailing
-// update in tasks handed out as threads become free.
+// update in tasks handed out as threads become free. While the next panel is factored ahead,
+// the team works as two, the panel's and the update's, each a team of its own (see eliminate).
 //
 // The team's rule: every step that a team carries out together (the routines below that say
 // "on every thread of the team") is called by every thread of that team and ends with the
@@ -44,10 +45,10 @@ namespace {
 constexpr Index MR = chain::kStripRows;
 constexpr Index NR = chain::kTileColumns;
 
-// Columns handed to a thread at a time for exchanges and pivot rows, and the size of the
-// tasks of the block update (multiples of the kernel's tile in each direction).
+// Columns handed to a thread at a time for exchanges and pivot rows, and the rows of the
+// tasks of the block update (multiples of the kernel's tile; the tasks' columns are chosen
+// with the block sizes).
 constexpr Index kColumnChunk = 4 * NR;
-constexpr Index kTaskColumns = 64 * NR;
 constexpr Index kTaskRows = 16 * MR;
 // Row exchanges of a block of multiplier columns that one thread applies alone.
 constexpr Index kExchangesOnOneThread = 64 * 64;
@@ -310,15 +311,15 @@ void pack_multipliers(const System& s, Index r0, Index w, Workspace& ws, const T
 // their pivot rows, and the products of their multipliers subtracted from every row below
 // r0+w; the pivot rows are then also kept transposed below the diagonal, where the
 // multipliers are no longer needed (the block at (r0, r0) is transposed again by every call,
-// to the same values). The products are handed out as tasks of kTaskRows by kTaskColumns
+// to the same values). The products are handed out as tasks of kTaskRows by TASK_COLUMNS
 // entries, each with its whole chains.
 void complete_columns(const System& s, Index r0, Index w, Index t0, Index t1, Workspace& ws,
-                      const Team& team) {
+                      Index task_columns, const Team& team) {
   if (w == 0 || t0 >= t1) return;
   const Index row0 = r0 + w;
   const Index rows_below = s.nt - row0;
   const std::vector<ColumnBlock> chunks = column_blocks(s, t0, t1, kColumnChunk, w, ws);
-  const std::vector<ColumnBlock> blocks = column_blocks(s, t0, t1, kTaskColumns, w, ws);
+  const std::vector<ColumnBlock> blocks = column_blocks(s, t0, t1, task_columns, w, ws);
   const Index chunk_count = static_cast<Index>(chunks.size());
   const Index row_blocks = (rows_below + kTaskRows - 1) / kTaskRows;
   const Index tasks = row_blocks * static_cast<Index>(blocks.size());
@@ -469,17 +470,18 @@ Index eliminate(const System& s, double eps, Workspace* done, Workspace* ahead,
   for (;;) {
     if (failed >= 0) {
       pack_multipliers(s, k0, failed - k0, *done, team);
-      complete_columns(s, k0, failed - k0, s.nt, s.nt + s.nrhs, *done, team);
+      complete_columns(s, k0, failed - k0, s.nt, s.nt + s.nrhs, *done, blocking.task_columns,
+                       team);
       return failed;
     }
     pack_multipliers(s, k0, k1 - k0, *done, team);
     if (k1 == s.nt) {
-      complete_columns(s, k0, k1 - k0, k1, s.nt + s.nrhs, *done, team);
+      complete_columns(s, k0, k1 - k0, k1, s.nt + s.nrhs, *done, blocking.task_columns, team);
       return -1;
     }
     const Index k2 = std::min(s.nt, k1 + w);
     if (!look_ahead) {
-      complete_columns(s, k0, k1 - k0, k1, s.nt + s.nrhs, *done, team);
+      complete_columns(s, k0, k1 - k0, k1, s.nt + s.nrhs, *done, blocking.task_columns, team);
       failed = factor_panel(s, k1, k2, eps, *ahead, blocking, team);
     } else {
       const int factoring = panel_threads(team.size, k2 - k1, s.nt + s.nrhs - k2);
@@ -487,14 +489,15 @@ Index eliminate(const System& s, double eps, Workspace* done, Workspace* ahead,
         barriers.panel.set_threads(factoring);
         barriers.update.set_threads(team.size - factoring);
       }
-      complete_columns(s, k0, k1 - k0, k1, k2, *done, team);
+      complete_columns(s, k0, k1 - k0, k1, k2, *done, blocking.task_columns, team);
       if (team.rank() < factoring) {
         const Team panel_team{0, factoring, &barriers.panel};
         const Index failed_ahead = factor_panel(s, k1, k2, eps, *ahead, blocking, panel_team);
         if (panel_team.leader()) ahead->failed_column = failed_ahead;
       } else {
         const Team update_team{factoring, team.size - factoring, &barriers.update};
-        complete_columns(s, k0, k1 - k0, k2, s.nt + s.nrhs, *done, update_team);
+        complete_columns(s, k0, k1 - k0, k2, s.nt + s.nrhs, *done, blocking.task_columns,
+                         update_team);
       }
       team.meet();
       failed = ahead->failed_column;
@@ -541,6 +544,7 @@ void linsol_blocked(const std::int32_t& NT, const std::int32_t& NRHS, Matrix& C1
   LinsolBlocking sizes = blocking;
   sizes.panel_width = panel_width_for(s.nt, blocking);
   sizes.leaf_width = std::max<Index>(1, blocking.leaf_width);
+  sizes.task_columns = std::max(NR, round_up(blocking.task_columns, NR));
   const int team = team_size(s, sizes);
   Workspace first(s, sizes.panel_width, team);
   std::optional<Workspace> second;
@@ -567,6 +571,7 @@ void linsol_blocked(const std::int32_t& NT, const std::int32_t& NRHS, Matrix& C1
 LinsolBlocking linsol_blocking(std::int64_t nt) {
   LinsolBlocking blocking;
   blocking.panel_width = nt <= 3000 ? 128 : 256;
+  blocking.task_columns = nt <= 3000 ? 16 * 6 : 64 * 6;
   return blocking;
 }
 

@@ -12,6 +12,7 @@ namespace qiro {
 struct LinsolBlocking {
   std::int64_t panel_width = 256;  // pivot columns factored together before the trailing update
   std::int64_t leaf_width = 8;     // columns of a panel eliminated one by one
+  std::int64_t task_columns = 384; // columns of a task of the trailing update (a multiple of 6)
   // Work, in products, below which the pivot rows of a panel step are finished on one thread;
   // the team has one thread for every 4 times that much work of the whole elimination.
   // 0: all threads, sharing every step.
@@ -21,9 +22,10 @@ struct LinsolBlocking {
   bool look_ahead = true;
 };
 
-// The block sizes LINSOL takes for a system of order NT: panels of 128 columns up to
-// NT = 3000, where a panel's factorization is a large share of the work and narrower panels
-// leave less of it to wait for, 256 above; leaves of 8; look-ahead.
+// The block sizes LINSOL takes for a system of order NT: up to NT = 3000, where a panel's
+// factorization is a large share of the work, panels of 128 columns, which leave less of it
+// to wait for, and tasks of 96 columns, enough of them for every thread; above, panels of 256
+// and tasks of 384. Leaves of 8; look-ahead.
 LinsolBlocking linsol_blocking(std::int64_t nt);
 
 // LINSOL with the given block sizes; the arguments are those of LINSOL.

@@ -236,7 +236,8 @@ TEST(Linsol, BlockedMatchesReferenceLoopsBitForBit) {
 }
 
 // Teams of every size from 2 divide while a panel is factored ahead; without look-ahead they
-// stay whole. Either way, and for every division, the bits are those of the plain loops.
+// stay whole. Either way, and for every division, the bits are those of the plain loops; tasks
+// of two tiles' width make many tasks of every update.
 TEST(Linsol, LookAheadMatchesReferenceLoopsBitForBit) {
   const std::vector<Kind> kinds = {Kind::kRandom, Kind::kExchanges, Kind::kZeroColumn,
                                    Kind::kRepeatedRow};
@@ -247,8 +248,11 @@ TEST(Linsol, LookAheadMatchesReferenceLoopsBitForBit) {
           SCOPED_TRACE(::testing::Message() << "look-ahead " << look_ahead << " threads "
                                             << threads << " NT " << nt << " kind "
                                             << static_cast<int>(kind));
-          const LinsolBlocking blocking{
-              .panel_width = 16, .leaf_width = 4, .parallel_work = 0, .look_ahead = look_ahead};
+          const LinsolBlocking blocking{.panel_width = 16,
+                                        .leaf_width = 4,
+                                        .task_columns = 12,
+                                        .parallel_work = 0,
+                                        .look_ahead = look_ahead};
           expect_same_as_reference(kind, nt, 2, blocking, threads);
         }
       }
