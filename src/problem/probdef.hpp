@@ -34,6 +34,24 @@
 // Every table checks its indices: an entry written outside its declared range stops the run
 // with the report line "index outside table KEQ(1,1,3)" (naming the table and the index) and
 // exit code 2. MAUX is read-only.
+//
+// A problem refuses parameters it cannot pose (a MAUX value it does not know, sizes it is not
+// written for) by throwing ProblemError with a text that says why:
+//   if (MAUX(1) < 0 || MAUX(1) > 2) throw ProblemError("MAUX(1) must be 0, 1 or 2");
+// The run then stops like any broken contract: the report keeps what was written, its last
+// record holds the text, standard error shows it, and the exit code is 2. Any other exception
+// that leaves PROBDEF (std::vector::at out of range, a std::runtime_error, even one that is no
+// std::exception) stops the run the same way, its text after "the problem definition
+// failed: "; running out of memory in PROBDEF is the storage error F6773.
+//
+// What PROBDEF must write is checked when it returns: every entry of PEQ, FEQ and BCOEF that the
+// assembly will read is preset to a marker of its own (a NaN, told apart from every NaN a
+// problem computes), and the first entry still holding it stops the run with
+// "FEQ(1,3) was not written". An entry that is read and not finite stops it too:
+// "FEQ(1,3) is infinite", "PEQ(1,2,0,4) is not a number" (the same for BCOEF and BVAL). The
+// tables are checked in the order PEQ, FEQ, BCOEF, BVAL, each with its first index slowest.
+// Entries that are not read are not checked: PEQ only where KEQ(i,j,k) = 1 with k <= MORD(j),
+// BCOEF only for the orders a code names at a node it keeps.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +62,13 @@
 #include "base/table.hpp"
 
 namespace qiro {
+
+// Thrown by a problem definition that refuses its parameters; the text says why, and becomes
+// the last record of the report.
+class ProblemError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // Raised by a CheckedTable for an index outside its bounds.
 class TableIndexError : public std::out_of_range {
@@ -144,8 +169,9 @@ using BvalVector = CheckedTable<double, 1>;             // BVAL (1:T)
 //                  terms; above N stops the run. Ignored when the code's integer part is 1.
 //   BVAL   in/out  (1:T) preset 0.0. Right-hand side of condition c.
 //
-// Entries that PROBDEF does not write keep their presets (PEQ, FEQ and BCOEF have none to
-// rely on). Write only the entries the problem needs.
+// Entries that PROBDEF does not write keep their presets (PEQ, FEQ and BCOEF hold the marker
+// of an unwritten entry, which must not be read: an entry computed from it counts as not
+// written). Write only the entries the problem needs.
 //
 // Condition codes. BCODE(c,j) is a real number: its integer part (truncated toward zero)
 // chooses the node, its decimal digits name derivative orders of unknown j, one term per

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace qiro::report_texts {
@@ -82,5 +83,22 @@ inline constexpr std::size_t kDataFieldWidth = 13;
 // The dashed line that ends a column group: a blank and kTableEndDashes hyphens.
 inline constexpr std::string_view kTableEndFormat = "(1X,78(1H-))";
 inline constexpr std::size_t kTableEndDashes = 78;
+
+// TEXT with every byte that is not a printable ASCII character, and the backslash, written as
+// \xHH: messages show the bytes of a file, a name or another program's text this way instead
+// of sending them to the terminal or breaking a record of the report.
+inline std::string printable(std::string_view text) {
+  constexpr char hex[] = "0123456789abcdef";
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f && c != '\\') {
+      shown += c;
+    } else {
+      shown.append("\\x").append(1, hex[byte >> 4]).append(1, hex[byte & 0xf]);
+    }
+  }
+  return shown;
+}
 
 }  // namespace qiro::report_texts

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <exception>
 #include <new>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "base/limits.hpp"
@@ -12,9 +15,11 @@
 #include "problem/probdef.hpp"
 #include "report/record_writer.hpp"
 #include "report/report_layout.hpp"
+#include "report/report_texts.hpp"
 #include "report/result_csv.hpp"
 #include "solver/core_tables.hpp"
 #include "solver/error_estimate.hpp"
+#include "solver/problem_entries.hpp"
 #include "solver/problem_listing.hpp"
 #include "solver/sparse/local_rule_system.hpp"
 #include "solver/sparse/sparse_lu.hpp"
@@ -43,9 +48,13 @@ void preset_problem_tables(const SystemShape& shape, CoreTables& tables) {
 }
 
 // Hands the problem tables to PROBDEF through views that check every index and, when MARKS is
-// given, mark every entry that PROBDEF reaches.
+// given, mark every entry that PROBDEF reaches; the entries it must write hold the marker of an
+// unwritten entry until it writes them. Whatever PROBDEF throws ends the run as a broken
+// contract, with a text that can stand in a record of the report; running out of memory is the
+// storage error.
 void pose_problem(const double& A, const double& B, const SystemShape& shape,
                   const Table<std::int32_t, 1>& MAUX, CoreTables& tables, ProblemMarks* marks) {
+  mark_unwritten_entries(tables);
   CheckedTable<std::int32_t, 3> KEQ(tables.KEQ, "KEQ", marks ? &marks->KEQ : nullptr);
   CheckedTable<double, 4> PEQ(tables.PEQ, "PEQ", marks ? &marks->PEQ : nullptr);
   CheckedTable<double, 2> FEQ(tables.FEQ, "FEQ", marks ? &marks->FEQ : nullptr);
@@ -59,10 +68,26 @@ void pose_problem(const double& A, const double& B, const SystemShape& shape,
             BNODE, BVAL);
   } catch (const TableIndexError& error) {
     throw RunRejected(error.what());
+  } catch (const RunTimeError&) {
+    throw;  // the program's own ends of a run, which a problem read from a file raises
+  } catch (const RunRejected&) {
+    throw;
+  } catch (const RunStopped&) {
+    throw;
+  } catch (const ProblemError& error) {
+    throw RunRejected(report_texts::printable(error.what()));
+  } catch (const std::bad_alloc&) {
+    throw RunTimeError(ErrorNumber::kNoTableStorage, Operation::Allocate, "",
+                       "no storage for the problem definition");
+  } catch (const std::exception& error) {
+    throw RunRejected("the problem definition failed: " + report_texts::printable(error.what()));
+  } catch (...) {
+    throw RunRejected("the problem definition failed: an exception that is no std::exception");
   }
 }
 
-// Calls PROBDEF; with LISTING given, writes there every entry it set and completes it.
+// Calls PROBDEF; with LISTING given, writes there every entry it set and completes it. Then
+// checks the entries that PROBDEF had to write.
 void pose_and_list_problem(const double& A, const double& B, const SystemShape& shape,
                            const Table<std::int32_t, 1>& MAUX, CoreTables& tables,
                            OutputSink* listing) {
@@ -74,6 +99,7 @@ void pose_and_list_problem(const double& A, const double& B, const SystemShape& 
   } else {
     pose_problem(A, B, shape, MAUX, tables, nullptr);
   }
+  check_problem_entries(shape, tables);
 }
 
 void assign_right_hand_side(const SystemShape& shape, CoreTables& tables) {
@@ -135,6 +161,26 @@ void write_results(const double& A, const double& B, const std::int32_t& R,
     }
   }
   write_closing_line(channels.report);
+}
+
+// The text that names the first value of the solution that is not finite, in the order of
+// the report: unknown by unknown, derivative by derivative from 0, node by node; empty when
+// every value is finite.
+std::string first_non_finite_value(const std::int32_t& R, const std::int32_t& N,
+                                   const Table<std::int32_t, 1>& MORD,
+                                   const Table<double, 3>& YSOL) {
+  for (std::int32_t j = 1; j <= R; ++j) {
+    for (std::int32_t k = 0; k <= MORD(j); ++k) {
+      for (std::int32_t l = 0; l <= N; ++l) {
+        const double y = YSOL(j, k, l);
+        if (std::isfinite(y)) continue;
+        return "unknown " + std::to_string(j) + " is not finite: its derivative " +
+               std::to_string(k) + (std::isinf(y) ? " is infinite" : " is not a number") +
+               " at node " + std::to_string(l);
+      }
+    }
+  }
+  return "";
 }
 
 // Adds the time since the last call to the stage it is given, when stage times are wanted.
@@ -224,6 +270,9 @@ void TORVEX(const double& A, const double& B, const std::int32_t& R, const std::
   StageClock clock(channels.stage_times);
   write_results(A, B, R, MM, N, MORD, MPT, *YSOL, channels);
   clock.end_stage(&StageTimes::report);
+  // A solution that is not finite from finite data is reported as it is, and the run stops.
+  const std::string non_finite = first_non_finite_value(R, N, MORD, *YSOL);
+  if (!non_finite.empty()) throw RunRejected(non_finite);
   // The coarser solves come first: a problem that cannot be posed on them stops the run, and
   // a run that stops writes none of the outputs.
   const ExtraOutputs& outputs = channels.outputs;

@@ -69,7 +69,9 @@ std::optional<Table<double, 3>> solve_collocation(
 //   MDL     in  integration rule, handed to INTMAT
 //   NT      in  order of the global system, (N+1)*R + T
 // Ends the run with RunStopped when the system is singular, RunRejected when the problem
-// definition breaks its contract, and RunTimeError F6773 when a table cannot be created.
+// definition breaks its contract (an exception out of PROBDEF, an entry it had to write and did
+// not, one that is not finite) and, after the result section is written, when the solution is
+// not finite; and RunTimeError F6773 when a table cannot be created.
 void TORVEX(const double& A, const double& B, const std::int32_t& R, const std::int32_t& MM,
             const std::int32_t& N, const std::int32_t& T, const Table<std::int32_t, 1>& MORD,
             const Table<std::int32_t, 1>& MAUX, const std::int32_t& MPT,

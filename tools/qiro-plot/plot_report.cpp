@@ -372,20 +372,6 @@ void ReportReader::read_data_row(std::string_view row) {
 
 }  // namespace
 
-std::string printable(std::string_view text) {
-  constexpr char hex[] = "0123456789abcdef";
-  std::string shown;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7f && c != '\\') {
-      shown += c;
-    } else {
-      shown.append("\\x").append(1, hex[byte >> 4]).append(1, hex[byte & 0xf]);
-    }
-  }
-  return shown;
-}
-
 std::string quoted(std::string_view text) {
   return std::string("\"").append(printable(text)).append("\"");
 }

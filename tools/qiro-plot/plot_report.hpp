@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "report/report_texts.hpp"
+
 namespace qiro::plot {
 
 // A text that holds no solution (a stop message, a run that printed no tables, a report or CSV
@@ -69,10 +71,7 @@ Report read_report(std::string_view text);
 // any other text throws ReportError.
 PrintedField read_real_field(std::string_view field);
 
-// TEXT with every byte that is not a printable ASCII character, and the backslash, written as
-// \xHH: messages show the bytes of a file or a name this way instead of sending them to the
-// terminal.
-std::string printable(std::string_view text);
+using report_texts::printable;
 
 // TEXT, printable, in double quotes: how a message quotes a text of a file.
 std::string quoted(std::string_view text);
