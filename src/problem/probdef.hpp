@@ -202,6 +202,16 @@ using BvalVector = CheckedTable<double, 1>;             // BVAL (1:T)
 // conditions do not fix a unique solution (too few independent ones, or an equation without
 // terms) the solve stops with "ERROR--BECAUSE KWJ=1,MATRIX C1 IS SINGULAR".
 //
+// Limits. A code names the orders 0..7 only (8 and 9 end its list), and at most five orders of
+// one unknown in one condition (five digits are read). The report prints the orders 0..11 at
+// most, in three groups of four columns: an unknown with MORD(j) above 11 is solved, but its
+// derivatives above 11 are not printed. The singular test is absolute - a pivot not larger than
+// 1E-12 (as a single-precision constant) stops the run, whatever the scale of the system - so
+// scale the equations to coefficients of order one: a sound system multiplied through by 2^-40
+// is reported singular, and coefficients near the largest double overflow. A solution that is
+// not finite from finite data is printed as it is (1#INF, 1#IND), and the run then stops with
+// exit code 2 and a last record naming the first unknown that has such a value.
+//
 // Pose the problem for the N you are given, not for one N: the error estimate (--estimate)
 // calls PROBDEF again with N/2 and N/4 and compares the solutions, so every table must mean
 // the same problem at every N. Name the node of a condition by its position - BNODE(c,j) = N/2
