@@ -74,17 +74,10 @@ std::vector<std::string> installed_files() {
 
 // The CMakeLists.txt of a folder that holds one problem file, as a user writes it.
 std::string user_cmake_lists(const std::string& name) {
-  return "cmake_minimum_required(VERSION 3.20)\n"
-         "project(" + name + " CXX)\n"
-         "find_package(qiro REQUIRED)\n"
-         "qiro_add_problem_executable(" + name + " problem.cpp)\n";
-}
-
-std::string file_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  const std::string project = "project(" + name + " CXX)\n";
+  const std::string program = "qiro_add_problem_executable(" + name + " problem.cpp)\n";
+  return "cmake_minimum_required(VERSION 3.20)\n" + project + "find_package(qiro REQUIRED)\n" +
+         program;
 }
 
 // The regular files below ROOT, as paths relative to it.
@@ -98,8 +91,8 @@ std::set<std::string> files_below(const fs::path& root) {
 
 // Installs this build into PREFIX.
 void install_build(const fs::path& prefix) {
-  checked_command(QIRO_BUILD_DIR, "'" QIRO_CMAKE_COMMAND "' --install . --prefix " +
-                                  shell_word(prefix.string()));
+  checked_command(QIRO_BUILD_DIR,
+                  "'" QIRO_CMAKE_COMMAND "' --install . --prefix " + shell_word(prefix.string()));
 }
 
 // Builds the program NAME from PROBLEM_FILE in a folder DIRECTORY/NAME of its own, against the
@@ -111,8 +104,8 @@ fs::path build_user_program(const fs::path& directory, const std::string& name,
   fs::copy_file(problem_file, folder / "problem.cpp");
   std::ofstream(folder / "CMakeLists.txt") << user_cmake_lists(name);
   checked_command(folder, "'" QIRO_CMAKE_COMMAND "' -S . -B build " +
-                          shell_word("-DCMAKE_PREFIX_PATH=" + prefix.string()) +
-                          " '-DCMAKE_CXX_COMPILER=" QIRO_CXX_COMPILER "'");
+                              shell_word("-DCMAKE_PREFIX_PATH=" + prefix.string()) +
+                              " '-DCMAKE_CXX_COMPILER=" QIRO_CXX_COMPILER "'");
   if (::testing::Test::HasFatalFailure()) return {};
   checked_command(folder, "'" QIRO_CMAKE_COMMAND "' --build build");
   return folder / "build" / name;
@@ -152,8 +145,8 @@ void expect_same_plot(const fs::path& directory, const std::string& plot,
   fs::create_directories(folder);
   std::ofstream(folder / "QIRO-OUTPUT.DAT", std::ios::binary) << run.report.value_or("");
   checked_command(folder, shell_word(plot) + " -o mine.svg --csv mine.csv");
-  checked_command(folder, shell_word(build_path("tools/qiro-plot/qiro-plot")) +
-                          " -o tree.svg --csv tree.csv");
+  checked_command(
+      folder, shell_word(build_path("tools/qiro-plot/qiro-plot")) + " -o tree.svg --csv tree.csv");
   if (::testing::Test::HasFatalFailure()) return;
   EXPECT_EQ(file_text(folder / "mine.svg"), file_text(folder / "tree.svg"));
   EXPECT_EQ(file_text(folder / "mine.csv"), file_text(folder / "tree.csv"));
@@ -219,9 +212,9 @@ TEST(InstalledQiro, ProblemProgramsBuiltOutsideTheTreeRunAsTheTreesOwn) {
     }
   }
   expect_same_run((prefix / "bin/qiro").string(), "qiro", sample_input());
-  EXPECT_EQ(checked_command(scratch.path(), shell_word((prefix / "bin/qiro").string()) +
-                                                " --version"),
-            "qiro " QIRO_VERSION "\r\n");
+  EXPECT_EQ(
+      checked_command(scratch.path(), shell_word((prefix / "bin/qiro").string()) + " --version"),
+      "qiro " QIRO_VERSION "\r\n");
   expect_same_plot(scratch.path(), (prefix / "bin/qiro-plot").string(), "qiro", sample_input());
 }
 
@@ -295,8 +288,7 @@ std::set<std::string> library_packages(const std::string& library) {
   std::set<std::string> packages;
   for (std::string line; std::getline(owners, line);) {
     const std::size_t colon = line.find(": /");
-    if (colon == std::string::npos ||
-        merged_path(line.substr(colon + 2)) != merged_path(library)) {
+    if (colon == std::string::npos || merged_path(line.substr(colon + 2)) != merged_path(library)) {
       continue;
     }
     std::istringstream names(line.substr(0, colon));
@@ -317,7 +309,7 @@ TEST(DebianPackage, HoldsTheInstalledFilesAndItsProgramsRunFromItsTree) {
   const ScratchDirectory scratch("qiro-package-");
   const fs::path packages = scratch.path() / "packages";
   checked_command(QIRO_BUILD_DIR, "'" QIRO_CPACK_COMMAND "' -G DEB --config CPackConfig.cmake -B " +
-                                  shell_word(packages.string()));
+                                      shell_word(packages.string()));
   std::string architecture = checked_command(".", "dpkg --print-architecture");
   if (HasFatalFailure()) return;
   architecture.erase(architecture.find_last_not_of('\n') + 1);
@@ -338,9 +330,9 @@ TEST(DebianPackage, HoldsTheInstalledFilesAndItsProgramsRunFromItsTree) {
     for (const std::string& library : needed_libraries(program.path())) {
       ++libraries;
       for (const std::string& owner : library_packages(library)) {
-        EXPECT_TRUE(depends.contains(owner)) << program.path().filename() << " needs "
-                                             << library << " of " << owner << ", not in "
-                                             << ::testing::PrintToString(depends);
+        EXPECT_TRUE(depends.contains(owner))
+            << program.path().filename() << " needs " << library << " of " << owner << ", not in "
+            << ::testing::PrintToString(depends);
       }
     }
   }
@@ -371,8 +363,7 @@ TEST(DebianPackage, HoldsTheInstalledFilesAndItsProgramsRunFromItsTree) {
     expect_same_run((root / "usr/bin/qiro-expr").string(), "qiro-expr", sample_input(),
                     root / "usr/share/qiro/sample/QIRO-PROBLEM.DAT");
   }
-  expect_same_plot(scratch.path(), (root / "usr/bin/qiro-plot").string(), "qiro",
-                   sample_input());
+  expect_same_plot(scratch.path(), (root / "usr/bin/qiro-plot").string(), "qiro", sample_input());
 }
 
 }  // namespace

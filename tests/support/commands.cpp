@@ -12,15 +12,6 @@ namespace qiro::testing {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string file_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-}  // namespace
-
 ScratchDirectory::ScratchDirectory(const std::string& stem) {
   std::string pattern = (fs::temp_directory_path() / (stem + "XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -30,6 +21,11 @@ ScratchDirectory::ScratchDirectory(const std::string& stem) {
 ScratchDirectory::~ScratchDirectory() {
   std::error_code ignored;
   fs::remove_all(path_, ignored);
+}
+
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::string shell_word(const std::string& text) {

@@ -1,5 +1,6 @@
 // Shell commands for the end-to-end tests that build and install programs: a scratch
-// directory, quoting, and running a command line with its output kept for the failure message.
+// directory, reading a file it holds, quoting, and running a command line with its output kept
+// for the failure message.
 #pragma once
 
 #include <filesystem>
@@ -21,6 +22,9 @@ class ScratchDirectory {
  private:
   std::filesystem::path path_;
 };
+
+// The bytes of the file PATH; empty when it cannot be read.
+std::string file_text(const std::filesystem::path& path);
 
 // TEXT as one shell word: in single quotes, each single quote of TEXT written as '\''.
 std::string shell_word(const std::string& text);
