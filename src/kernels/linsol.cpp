@@ -570,7 +570,7 @@ void linsol_blocked(const std::int32_t& NT, const std::int32_t& NRHS, Matrix& C1
 
 LinsolBlocking linsol_blocking(std::int64_t nt) {
   LinsolBlocking blocking;
-  blocking.panel_width = nt <= 3000 ? 128 : 256;
+  blocking.panel_width = nt <= 1500 ? 64 : nt <= 3000 ? 96 : 256;
   blocking.task_columns = nt <= 3000 ? 16 * 6 : 64 * 6;
   return blocking;
 }

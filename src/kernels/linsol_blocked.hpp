@@ -23,9 +23,9 @@ struct LinsolBlocking {
 };
 
 // The block sizes LINSOL takes for a system of order NT: up to NT = 3000, where a panel's
-// factorization is a large share of the work, panels of 128 columns, which leave less of it
-// to wait for, and tasks of 96 columns, enough of them for every thread; above, panels of 256
-// and tasks of 384. Leaves of 8; look-ahead.
+// factorization is a large share of the work, narrow panels (64 columns up to NT = 1500, 96
+// above), which leave less of it to wait for, and tasks of 96 columns, enough of them for
+// every thread; above, panels of 256 and tasks of 384. Leaves of 8; look-ahead.
 LinsolBlocking linsol_blocking(std::int64_t nt);
 
 // LINSOL with the given block sizes; the arguments are those of LINSOL.

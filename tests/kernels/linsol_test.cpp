@@ -263,7 +263,7 @@ TEST(Linsol, LookAheadMatchesReferenceLoopsBitForBit) {
 // The block sizes that LINSOL takes for systems of every order, on systems just over two of
 // their panels, on one thread and on four.
 TEST(Linsol, BlockSizesOfEveryOrderMatchReferenceLoopsBitForBit) {
-  for (const std::int64_t order : {100, 1000, 2000, 3000, 3001, 4000, 10200}) {
+  for (const std::int64_t order : {100, 1500, 1501, 3000, 3001, 10200}) {
     const LinsolBlocking blocking = linsol_blocking(order);
     const auto nt = static_cast<std::int32_t>(2 * blocking.panel_width + 3);
     for (const int threads : {1, 4}) {
