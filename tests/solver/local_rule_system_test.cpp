@@ -9,11 +9,13 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/run_end.hpp"
 #include "problem/probdef.hpp"
 #include "solver/core_tables.hpp"
+#include "solver/sparse/column_ordering.hpp"
 #include "solver/sparse/local_rule_system.hpp"
 #include "solver/sparse/sparse_lu.hpp"
 
@@ -92,17 +94,24 @@ std::optional<Table<double, 3>> dense_solution(const Problem& problem, std::int3
   return std::move(tables.YSOL);
 }
 
-// YSOL through the local-rule system, or none when it is singular.
+// YSOL through the local-rule system, its columns in the given order, or none when it is
+// singular.
 std::optional<Table<double, 3>> sparse_solution(const Problem& problem, std::int32_t N,
-                                                std::int32_t MDL) {
+                                                std::int32_t MDL, ColumnOrdering ordering) {
   Solve solve(problem, N, SolvePath::kLocalRules);
   const SparseSystem system = assemble_local_rule_system(
       solve.shape, solve.tables, MDL, (problem.B - problem.A) / N);
   std::vector<double> x;
-  if (!solve_sparse_system(system, EPS, x)) return std::nullopt;
+  if (!solve_sparse_system(system, EPS, ordering, x)) return std::nullopt;
   take_derivatives(solve.shape, x, solve.tables);
   return std::move(solve.tables.YSOL);
 }
+
+// Both column orders of the sparse solve, which every problem is solved with.
+const std::pair<const char*, ColumnOrdering> kOrderings[] = {
+    {"minimum degree", ColumnOrdering::kMinimumDegree},
+    {"nested dissection", ColumnOrdering::kNestedDissection},
+};
 
 // The largest difference of the two solutions over the nodes, for each derivative of each
 // unknown, relative to the largest magnitude of that derivative.
@@ -231,6 +240,18 @@ void pose_chain(const SystemShape& shape, double A, double B, CoreTables& t) {
   t.BVAL(R) = 2.0;
 }
 
+// The chain, and every cell in the equation of every other cell with a small weight.
+void pose_coupled_chain(const SystemShape& shape, double A, double B, CoreTables& t) {
+  pose_chain(shape, A, B, t);
+  for (std::int32_t i = 1; i <= shape.R; ++i) {
+    for (std::int32_t j = 1; j <= shape.R; ++j) {
+      if (std::abs(i - j) <= 1) continue;
+      t.KEQ(i, j, 0) = 1;
+      for (std::int32_t l = 0; l <= shape.N; ++l) t.PEQ(i, j, 0, l) = 0.25 / (i + j);
+    }
+  }
+}
+
 TEST(LocalRuleSystem, SolutionIsTheSolutionOfTheGlobalSystem) {
   const Problem problems[] = {
       {"built-in", {2, 2}, 0.0, 1.0, pose_builtin},
@@ -238,16 +259,21 @@ TEST(LocalRuleSystem, SolutionIsTheSolutionOfTheGlobalSystem) {
       {"orders 0 to 4 on a reversed interval", {0, 1, 2, 3, 4}, 1.0, -1.0,
        pose_orders_zero_to_four},
       {"chain of 7 cells", {1, 1, 1, 1, 1, 1, 1}, 0.0, 1.0, pose_chain},
+      {"chain of 7 coupled cells", {1, 1, 1, 1, 1, 1, 1}, 0.0, 1.0, pose_coupled_chain},
   };
   for (const Problem& problem : problems) {
     for (const std::int32_t MDL : {1, 2}) {
       for (const std::int32_t N : {4, 5, 6, 7, 10, 33, 64}) {
         SCOPED_TRACE(problem.name + ", MDL " + std::to_string(MDL) + ", N " + std::to_string(N));
         const std::optional<Table<double, 3>> dense = dense_solution(problem, N, MDL);
-        const std::optional<Table<double, 3>> sparse = sparse_solution(problem, N, MDL);
         ASSERT_TRUE(dense.has_value());
-        ASSERT_TRUE(sparse.has_value());
-        EXPECT_LE(largest_relative_difference(problem, N, *dense, *sparse), 1e-10);
+        for (const auto& [name, ordering] : kOrderings) {
+          SCOPED_TRACE(name);
+          const std::optional<Table<double, 3>> sparse =
+              sparse_solution(problem, N, MDL, ordering);
+          ASSERT_TRUE(sparse.has_value());
+          EXPECT_LE(largest_relative_difference(problem, N, *dense, *sparse), 1e-10);
+        }
       }
     }
   }
@@ -292,8 +318,74 @@ TEST(LocalRuleSystem, SingularProblemsAreSingularOnBothPaths) {
     for (const std::int32_t MDL : {1, 2}) {
       SCOPED_TRACE(problem.name + ", MDL " + std::to_string(MDL));
       EXPECT_FALSE(dense_solution(problem, 10, MDL).has_value());
-      EXPECT_FALSE(sparse_solution(problem, 10, MDL).has_value());
+      for (const auto& [name, ordering] : kOrderings) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(sparse_solution(problem, 10, MDL, ordering).has_value());
+      }
     }
+  }
+}
+
+// Nested dissection for many unknowns per node coupled to few others (64 per node is the
+// least), minimum degree for few unknowns per node or rows that couple many.
+TEST(LocalRuleSystem, ColumnOrderingByTheShapeOfTheSystem) {
+  struct Case {
+    Problem problem;
+    std::int32_t N;
+    ColumnOrdering ordering;
+  };
+  const Case cases[] = {
+      {{"built-in", {2, 2}, 0.0, 1.0, pose_builtin}, 500, ColumnOrdering::kMinimumDegree},
+      {{"chain of 31 cells", std::vector<std::int32_t>(31, 1), 0.0, 1.0, pose_chain}, 20,
+       ColumnOrdering::kMinimumDegree},
+      {{"chain of 32 cells", std::vector<std::int32_t>(32, 1), 0.0, 1.0, pose_chain}, 20,
+       ColumnOrdering::kNestedDissection},
+      {{"chain of 100 cells", std::vector<std::int32_t>(100, 1), 0.0, 1.0, pose_chain}, 4,
+       ColumnOrdering::kNestedDissection},
+      {{"chain of 32 coupled cells", std::vector<std::int32_t>(32, 1), 0.0, 1.0,
+        pose_coupled_chain},
+       20, ColumnOrdering::kMinimumDegree},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.problem.name);
+    Solve solve(c.problem, c.N, SolvePath::kLocalRules);
+    const SparseSystem system = assemble_local_rule_system(solve.shape, solve.tables, 2, 0.1);
+    EXPECT_EQ(system.per_node, solve.shape.R + solve.shape.T);
+    EXPECT_EQ(choose_column_ordering(system), c.ordering);
+  }
+}
+
+// Every column once in the order, for patterns without neighbours, with a row over every
+// column, and of a grid.
+TEST(LocalRuleSystem, NestedDissectionOrdersEveryColumnOnce) {
+  struct Pattern {
+    std::string name;
+    std::int32_t n;
+    std::vector<std::vector<std::int32_t>> rows_of_column;
+  };
+  std::vector<Pattern> patterns = {{"one entry", 1, {{0}}},
+                                   {"diagonal", 5, {}},
+                                   {"arrow", 40, {{0}}},
+                                   {"grid of 30 by 30", 900, {}}};
+  for (std::int32_t j = 0; j < 5; ++j) patterns[1].rows_of_column.push_back({j});
+  for (std::int32_t j = 1; j < 40; ++j) patterns[2].rows_of_column.push_back({0, j});
+  for (std::int32_t j = 0; j < 900; ++j) {
+    std::vector<std::int32_t>& rows = patterns[3].rows_of_column.emplace_back();
+    for (const std::int32_t i : {j - 30, j - 1, j, j + 1, j + 30}) {
+      if (i >= 0 && i < 900 && (i == j - 30 || i == j + 30 || i / 30 == j / 30)) rows.push_back(i);
+    }
+  }
+  for (const Pattern& pattern : patterns) {
+    SCOPED_TRACE(pattern.name);
+    std::vector<std::int32_t> Ap{0}, Ai;
+    for (const std::vector<std::int32_t>& rows : pattern.rows_of_column) {
+      Ai.insert(Ai.end(), rows.begin(), rows.end());
+      Ap.push_back(static_cast<std::int32_t>(Ai.size()));
+    }
+    std::vector<std::int32_t> perm(pattern.n, -1);
+    order_by_nested_dissection(pattern.n, Ap.data(), Ai.data(), perm.data());
+    std::sort(perm.begin(), perm.end());
+    for (std::int32_t k = 0; k < pattern.n; ++k) EXPECT_EQ(perm[k], k);
   }
 }
 

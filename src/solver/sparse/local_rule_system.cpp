@@ -152,7 +152,7 @@ DerivativeNumbering::DerivativeNumbering(const SystemShape& shape)
   }
 }
 
-SparseSystem assemble_local_rule_system(const SystemShape& shape, const CoreTables& tables,
+SparseSystem assemble_local_rule_system(const SystemShape& shape, CoreTables& tables,
                                         std::int32_t MDL, double H) {
   const DerivativeNumbering numbering(shape);
   const std::int64_t n = (std::int64_t{shape.N} + 1) * numbering.per_node();
@@ -177,7 +177,11 @@ SparseSystem assemble_local_rule_system(const SystemShape& shape, const CoreTabl
         }
       }
     }
-    return rows.compressed_columns(static_cast<std::int32_t>(n));
+    tables.PEQ = {};
+    tables.FEQ = {};
+    SparseSystem system = rows.compressed_columns(static_cast<std::int32_t>(n));
+    system.per_node = static_cast<std::int32_t>(numbering.per_node());
+    return system;
   } catch (const std::bad_alloc&) {
     too_large();
   } catch (const std::length_error&) {

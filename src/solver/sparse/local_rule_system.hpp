@@ -46,6 +46,7 @@ class DerivativeNumbering {
 // A square sparse system in compressed columns, with its right-hand side.
 struct SparseSystem {
   std::int32_t n = 0;              // order, (N+1)*(R+T)
+  std::int32_t per_node = 0;       // unknowns (and rows) per node, R+T
   std::vector<std::int32_t> Ap;    // (0:n) start of each column in Ai and Ax
   std::vector<std::int32_t> Ai;    // row of each entry, ascending within its column
   std::vector<double> Ax;          // value of each entry; no entry is 0.0
@@ -53,16 +54,18 @@ struct SparseSystem {
 };
 
 // Assembles the sparse system of the problem that PROBDEF posed.
-//   shape   in  sizes and orders of the problem
-//   tables  in  KEQ, PEQ, FEQ, BCODE, BNODE, BCOEF, BVAL as PROBDEF left them
-//   MDL     in  integration rule, 1 or 2 (N >= 3)
-//   H       in  node spacing, (B-A)/N
+//   shape   in      sizes and orders of the problem
+//   tables  in/out  KEQ, PEQ, FEQ, BCODE, BNODE, BCOEF, BVAL as PROBDEF left them; PEQ and
+//                   FEQ, the tables that grow with N, are released once the equation rows
+//                   hold what they posed, before the rows are arranged by columns
+//   MDL     in      integration rule, 1 or 2 (N >= 3)
+//   H       in      node spacing, (B-A)/N
 // Equation i at node l holds PEQ(i,j,k,l) at y_j^(k)(x(l)) for every k <= MORD(j) with
 // KEQ(i,j,k) = 1 and FEQ(i,l) on the right; condition c the weight of each term its codes
 // name, summed in the order they are read, and BVAL(c). Throws RunRejected for a condition
 // code outside the format, and RunTimeError F6773 when the system does not fit in storage or
 // its order or entry count exceeds 2147483647.
-SparseSystem assemble_local_rule_system(const SystemShape& shape, const CoreTables& tables,
+SparseSystem assemble_local_rule_system(const SystemShape& shape, CoreTables& tables,
                                         std::int32_t MDL, double H);
 
 // Copies every derivative of every unknown at every node from the solution of the local-rule
