@@ -50,6 +50,25 @@ TEST(ReportOnDisk, IsCompleteAtThePause) {
   }
 }
 
+TEST(ReportOnDisk, HoldsTheHeaderBlockWhenTheRunEndsInTheSolve) {
+  // The problem definition ends the process with the signal MAUX(1) names.
+  struct Case {
+    int variant;
+    int signal;
+  };
+  const Case cases[] = {{1, SIGTERM}, {2, SIGHUP}, {3, SIGINT}, {4, SIGKILL}, {5, SIGABRT}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signal);
+    RunSetup setup;
+    setup.program = "qiro-test-ends_the_process";
+    setup.input = input_with("1 2 2 2 10 0 1", "2", std::to_string(c.variant));
+    const RunResult result = run_qiro(setup);
+    EXPECT_EQ(result.exit_code, 128 + c.signal);
+    EXPECT_EQ(result.console_output, "");
+    EXPECT_EQ(result.report, joined(header_records(1, 2, 2, 10, 2, 2)));
+  }
+}
+
 TEST(ReportOnDisk, ASecondRunInTheSameDirectoryIsRefusedAtOnce) {
   const RunResult undisturbed = run_sample_answering("");
   ASSERT_EQ(undisturbed.exit_code, 0);
