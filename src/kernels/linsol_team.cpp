@@ -8,9 +8,11 @@ namespace qiro {
 namespace {
 
 // How long a thread checks the meeting, with a pause between checks, before it sleeps: long
-// enough for the short waits between the steps of an elimination on an idle machine, short
-// enough that on a busy one the processor soon goes to threads that have work.
-constexpr std::chrono::microseconds kSpinTime{100};
+// enough to cover the waits between the steps of an elimination on an idle machine (at NT = 1000
+// a whole solve on 15 threads takes 8 ms, and a thread that sleeps and is woken again costs
+// more than a step), short enough that on a busy machine the processor soon goes to threads
+// that have work.
+constexpr std::chrono::microseconds kSpinTime{2000};
 // Checks between two readings of the clock.
 constexpr int kChecksPerReading = 64;
 

@@ -1,5 +1,5 @@
 // The meeting point of the threads that share one elimination. Threads that arrive early
-// spin for at most 0.1 ms and then sleep until the last one arrives: on an idle machine they
+// spin for at most 2 ms and then sleep until the last one arrives: on an idle machine they
 // go on at once after the short waits between steps, and on a machine busy with other work
 // they do not hold processors that a late thread of the team, or another process, needs.
 #pragma once
