@@ -1,11 +1,13 @@
 // Products of the integration matrix with a square table (on the right) and with node vectors.
 // Every output is one sum over the full node range 0..N in ascending order, started from 0.0,
 // each product rounded before it is added. Speed comes from computing several independent
-// outputs side by side and, in RMULT, from leaving out terms that are exactly zero (see there):
-// no single sum is split, reordered or fused.
+// outputs side by side and, in RMULT, from leaving out terms that are exactly zero and from
+// forming once the leading part of a sum that two rows share (see there): no single sum is
+// split, reordered or fused.
 #include <omp.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -41,47 +43,69 @@ struct NonZeroSpan {
   std::int64_t last;
 };
 
-// Rows of X whose spans one thread finds, walking the columns of X.
-constexpr std::int64_t kSpanRows = 512;
+// Rows of X that one thread scans, walking the columns of X.
+constexpr std::int64_t kScanRows = 512;
 
-// The spans of the rows of the n-by-n table x (column stride ldx).
-std::vector<NonZeroSpan> row_spans(std::int64_t n, const double* x, std::int64_t ldx) {
-  std::vector<NonZeroSpan> spans(static_cast<std::size_t>(n), NonZeroSpan{n, -1});
-#pragma omp parallel for schedule(static) if (n >= kParallelOrder)
-  for (std::int64_t i0 = 0; i0 < n; i0 += kSpanRows) {
-    const std::int64_t i1 = std::min(n, i0 + kSpanRows);
+// What one pass over a table of RMULT finds: the span of every row (of X) or column (of AINT),
+// whether every entry is finite, and for the rows of X how many leading entries of each row
+// repeat, bit for bit, those of the row above it (repeated[0] = 0; n for a row that repeats the
+// row above entirely).
+struct TableScan {
+  std::vector<NonZeroSpan> spans;
+  std::vector<std::int64_t> repeated;
+  bool finite = true;
+};
+
+bool same_bits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// The rows of the n-by-n table x (column stride ldx).
+TableScan scan_rows(std::int64_t n, const double* x, std::int64_t ldx) {
+  TableScan scan{std::vector<NonZeroSpan>(static_cast<std::size_t>(n), NonZeroSpan{n, -1}),
+                 std::vector<std::int64_t>(static_cast<std::size_t>(n), n), true};
+  if (n > 0) scan.repeated[0] = 0;
+  NonZeroSpan* spans = scan.spans.data();
+  std::int64_t* repeated = scan.repeated.data();
+  bool finite = true;
+#pragma omp parallel for schedule(static) reduction(&& : finite) if (n >= kParallelOrder)
+  for (std::int64_t i0 = 0; i0 < n; i0 += kScanRows) {
+    const std::int64_t i1 = std::min(n, i0 + kScanRows);
     for (std::int64_t l = 0; l < n; ++l) {
+      const double* column = x + l * ldx;
       for (std::int64_t i = i0; i < i1; ++i) {
-        if (x[i + l * ldx] == 0.0) continue;
-        spans[i].first = std::min(spans[i].first, l);
-        spans[i].last = l;
+        const double v = column[i];
+        finite = finite && std::isfinite(v);
+        if (v != 0.0) {
+          spans[i].first = std::min(spans[i].first, l);
+          spans[i].last = l;
+        }
+        if (i > 0 && repeated[i] == n && !same_bits(v, column[i - 1])) repeated[i] = l;
       }
     }
   }
-  return spans;
+  scan.finite = finite;
+  return scan;
 }
 
-// The spans of the columns of the n-by-n table a (column stride lda).
-std::vector<NonZeroSpan> column_spans(std::int64_t n, const double* a, std::int64_t lda) {
-  std::vector<NonZeroSpan> spans(static_cast<std::size_t>(n), NonZeroSpan{n, -1});
-#pragma omp parallel for schedule(static) if (n >= kParallelOrder)
+// The columns of the n-by-n table a (column stride lda); repeated stays empty.
+TableScan scan_columns(std::int64_t n, const double* a, std::int64_t lda) {
+  TableScan scan{std::vector<NonZeroSpan>(static_cast<std::size_t>(n), NonZeroSpan{n, -1}), {},
+                 true};
+  NonZeroSpan* spans = scan.spans.data();
+  bool finite = true;
+#pragma omp parallel for schedule(static) reduction(&& : finite) if (n >= kParallelOrder)
   for (std::int64_t k = 0; k < n; ++k) {
     for (std::int64_t l = 0; l < n; ++l) {
-      if (a[l + k * lda] == 0.0) continue;
+      const double v = a[l + k * lda];
+      finite = finite && std::isfinite(v);
+      if (v == 0.0) continue;
       spans[k].first = std::min(spans[k].first, l);
       spans[k].last = l;
     }
   }
-  return spans;
-}
-
-bool all_finite(std::int64_t n, const double* x, std::int64_t ldx) {
-  bool finite = true;
-#pragma omp parallel for schedule(static) reduction(&& : finite) if (n >= kParallelOrder)
-  for (std::int64_t l = 0; l < n; ++l) {
-    for (std::int64_t i = 0; i < n; ++i) finite = finite && std::isfinite(x[i + l * ldx]);
-  }
-  return finite;
+  scan.finite = finite;
+  return scan;
 }
 
 // The union of the spans of COUNT consecutive rows or columns.
@@ -220,46 +244,168 @@ void multiply_row_group_portable(const Product& p, std::int64_t g0, std::int64_t
 }
 #endif
 
-// Sums W(i0+c) = sum over j of AINT(j,i0+c)*V(j) for c < Count, formed side by side.
-template <std::int64_t Count>
-void column_sums(std::int32_t N, const Matrix& AINT, const NodeVector& V, std::int32_t i0,
-                 NodeVector& W) {
-  double sum[Count] = {};
-  for (std::int32_t j = 0; j <= N; ++j) {
-    const double v_j = V(j);
-    for (std::int64_t c = 0; c < Count; ++c) sum[c] = sum[c] + AINT(j, i0 + c) * v_j;
+// How row i of X enters the product when rows take over the partial sums of the row above:
+// its sums start at term `start` from the sums that row i-1 held before that term (from 0.0
+// when start = 0) and receive the row's own terms first..last (none when first > last), whose
+// factors X(i,first..last) lie side by side in the band from position `band`.
+struct CarriedRow {
+  std::int64_t start;
+  std::int64_t first;
+  std::int64_t last;
+  std::int64_t band;
+};
+
+// RMULT carries partial sums from row to row when that leaves at most one term in
+// kCarryingPays of those that the row groups would form.
+constexpr std::int64_t kCarryingPays = 8;
+// Columns of the product whose sums advance side by side, one lane each.
+constexpr std::int64_t kCarriedColumns = 4;
+
+// The carried rows of X: row i starts where it stops repeating row i-1 when row i-1 forms its
+// sums that far (its own start is not later), else from 0.0.
+std::vector<CarriedRow> plan_carried_rows(std::int64_t n, const TableScan& rows) {
+  std::vector<CarriedRow> plan(static_cast<std::size_t>(n));
+  std::int64_t start_above = 0;
+  std::int64_t band = 0;
+  for (std::int64_t i = 0; i < n; ++i) {
+    const std::int64_t start = rows.repeated[i] >= start_above ? rows.repeated[i] : 0;
+    const std::int64_t first = std::max(start, rows.spans[i].first);
+    const std::int64_t last = rows.spans[i].last;
+    plan[i] = {start, first, last, band};
+    if (first <= last) band += last - first + 1;
+    start_above = start;
   }
-  for (std::int64_t c = 0; c < Count; ++c) W(i0 + c) = sum[c];
+  return plan;
 }
 
-}  // namespace
+// The terms that the carried rows form themselves, and those that the row groups would.
+std::int64_t carried_terms(const std::vector<CarriedRow>& plan) {
+  std::int64_t terms = 0;
+  for (const CarriedRow& row : plan) terms += std::max<std::int64_t>(0, row.last - row.first + 1);
+  return terms;
+}
+std::int64_t row_group_terms(const TableScan& rows) {
+  std::int64_t terms = 0;
+  for (const NonZeroSpan& span : rows.spans) terms += std::max<std::int64_t>(0, span.last - span.first + 1);
+  return terms;
+}
 
-// RMULT: the row groups are shared out among threads, the last (which have the most terms in
-// a product of lower triangular matrices) first; each thread has its own scratch, released
-// before return.
-// When every entry of X and AINT is finite, a term with a zero factor is exactly zero and the
-// running sum, which starts at +0.0, is never -0.0, so adding the term leaves it unchanged:
-// the terms outside the non-zero spans of the rows of a strip and the columns of a tile are
-// left out, and the result is bit for bit that of the full sums. A sum is carried from one
-// pass to the next in storage, a double like the running sum itself, so the passes change
-// nothing either.
-void RMULT(const std::int32_t& N, Matrix& X, const Matrix& AINT, NodeVector& W) {
-  const std::int64_t n = std::int64_t{N} + 1;
-  const std::int64_t ldx = X.stride(1);
-  const std::int64_t lda = AINT.stride(1);
-  double* x = X.address(0, 0);
-  const double* a = AINT.address(0, 0);
-  std::vector<NonZeroSpan> rows(static_cast<std::size_t>(n), NonZeroSpan{0, n - 1});
-  std::vector<NonZeroSpan> columns = rows;
-  if (all_finite(n, x, ldx) && all_finite(n, a, lda)) {
-    rows = row_spans(n, x, ldx);
-    columns = column_spans(n, a, lda);
+// What RMULT knows of the product X*A when rows carry their partial sums.
+struct CarriedProduct {
+  std::int64_t n;
+  double* x;
+  std::int64_t ldx;
+  const double* a;
+  std::int64_t lda;
+  const CarriedRow* rows;
+  const double* band;               // the factors of the rows' own terms
+  const NonZeroSpan* column_spans;  // spans of the columns of A
+};
+
+// sum += X(i,l)*A(l, k0..) for the terms l = first..last in ascending order, X(i,first+t) at
+// x[t] and the lanes of A(l, k0..) at columns[l*kCarriedColumns].
+[[gnu::always_inline]] inline void add_carried_terms(std::int64_t first, std::int64_t last,
+                                                     const double* x, const double* columns,
+                                                     Lanes& sum) {
+  for (std::int64_t l = first; l <= last; ++l) {
+    Lanes a_lk;
+    std::memcpy(&a_lk, columns + l * kCarriedColumns, sizeof(Lanes));
+    const double x_il = x[l - first];
+    const Lanes b = {x_il, x_il, x_il, x_il};
+    sum = sum + b * a_lk;
   }
+}
+
+// Replaces columns k0..k0+cols-1 of X (cols <= kCarriedColumns) by the same columns of X*A,
+// row by row from row 0: each row's sums start from those carried from the row above and,
+// before the term at which the row below starts, are handed down to it. The columns of A are
+// packed side by side into columns (lane c of entry l at columns[l*kCarriedColumns + c]);
+// padding lanes are zero and never stored.
+[[gnu::always_inline]] inline void multiply_carried_columns(const CarriedProduct& p,
+                                                            std::int64_t k0, double* columns) {
+  const std::int64_t cols = std::min(kCarriedColumns, p.n - k0);
+  const NonZeroSpan terms = span_union(p.column_spans + k0, cols);
+  for (std::int64_t l = std::max<std::int64_t>(0, terms.first); l <= terms.last; ++l) {
+    for (std::int64_t c = 0; c < kCarriedColumns; ++c) {
+      columns[l * kCarriedColumns + c] = c < cols ? p.a[l + (k0 + c) * p.lda] : 0.0;
+    }
+  }
+  Lanes carried = {};
+  for (std::int64_t i = 0; i < p.n; ++i) {
+    const CarriedRow& row = p.rows[i];
+    Lanes sum = row.start > 0 ? carried : Lanes{};
+    const std::int64_t first = std::max(row.first, terms.first);
+    const std::int64_t last = std::min(row.last, terms.last);
+    const double* x = first <= last ? p.band + (row.band + (first - row.first)) : nullptr;
+    const std::int64_t handed_at = i + 1 < p.n ? p.rows[i + 1].start : 0;
+    if (handed_at > 0) {
+      const std::int64_t before = std::min(last, handed_at - 1);
+      add_carried_terms(first, before, x, columns, sum);
+      carried = sum;
+      const std::int64_t after = std::max(first, before + 1);
+      add_carried_terms(after, last, x + (after - first), columns, sum);
+    } else {
+      add_carried_terms(first, last, x, columns, sum);
+    }
+    for (std::int64_t c = 0; c < cols; ++c) p.x[i + (k0 + c) * p.ldx] = sum[c];
+  }
+}
+
+void multiply_carried_columns_portable(const CarriedProduct& p, std::int64_t k0,
+                                       double* columns) {
+  multiply_carried_columns(p, k0, columns);
+}
+
+#if QIRO_X86
+// The same columns with the lanes in 256-bit registers.
+[[gnu::target("avx2")]] void multiply_carried_columns_avx2(const CarriedProduct& p,
+                                                           std::int64_t k0, double* columns) {
+  multiply_carried_columns(p, k0, columns);
+}
+#endif
+
+// X := X*A, the rows carrying their partial sums (plan), the column groups shared out among
+// threads. The factors of the rows' own terms are copied out first, so that X can be
+// overwritten column by column.
+void multiply_carrying_rows(std::int64_t n, double* x, std::int64_t ldx, const double* a,
+                            std::int64_t lda, const std::vector<CarriedRow>& plan,
+                            const NonZeroSpan* column_spans) {
+  std::vector<double> band(static_cast<std::size_t>(carried_terms(plan)));
+  for (std::int64_t i = 0; i < n; ++i) {
+    const CarriedRow& row = plan[i];
+    for (std::int64_t l = row.first; l <= row.last; ++l) {
+      band[row.band + (l - row.first)] = x[i + l * ldx];
+    }
+  }
+  const CarriedProduct product{n, x, ldx, a, lda, plan.data(), band.data(), column_spans};
+  const int threads = n >= kParallelOrder ? std::max(1, omp_get_max_threads()) : 1;
+  const std::int64_t scratch_per_thread = n * kCarriedColumns;
+  std::vector<double> scratch(static_cast<std::size_t>(threads * scratch_per_thread));
+  const std::int64_t groups = (n + kCarriedColumns - 1) / kCarriedColumns;
+  [[maybe_unused]] const bool avx2 = simd::use_avx2();
+#pragma omp parallel for num_threads(threads) if (threads > 1) schedule(static)
+  for (std::int64_t g = 0; g < groups; ++g) {
+    double* columns = scratch.data() + omp_get_thread_num() * scratch_per_thread;
+#if QIRO_X86
+    if (avx2) {
+      multiply_carried_columns_avx2(product, g * kCarriedColumns, columns);
+      continue;
+    }
+#endif
+    multiply_carried_columns_portable(product, g * kCarriedColumns, columns);
+  }
+}
+
+// X := X*A in row groups, the last (which have the most terms in a product of lower
+// triangular matrices) first; each thread has its own scratch.
+void multiply_in_row_groups(std::int64_t n, double* x, std::int64_t ldx, const double* a,
+                            std::int64_t lda, const NonZeroSpan* row_spans,
+                            const NonZeroSpan* column_spans) {
   std::vector<NonZeroSpan> column_tiles;
   for (std::int64_t k0 = 0; k0 < n; k0 += kTileColumns) {
-    column_tiles.push_back(span_union(columns.data() + k0, std::min(kTileColumns, n - k0)));
+    column_tiles.push_back(span_union(column_spans + k0, std::min(kTileColumns, n - k0)));
   }
-  const Product product{n, x, ldx, a, lda, rows.data(), column_tiles.data()};
+  const Product product{n, x, ldx, a, lda, row_spans, column_tiles.data()};
   const std::int64_t groups = (n + kGroupRows - 1) / kGroupRows;
   const int threads = n >= kParallelOrder ? std::max(1, omp_get_max_threads()) : 1;
   const std::int64_t group_rows = std::min(kGroupRows, (n + kStripRows - 1) / kStripRows * kStripRows);
@@ -280,6 +426,55 @@ void RMULT(const std::int32_t& N, Matrix& X, const Matrix& AINT, NodeVector& W) 
     }
 #endif
     multiply_row_group_portable(product, g0, count, packed, sums);
+  }
+}
+
+// Sums W(i0+c) = sum over j of AINT(j,i0+c)*V(j) for c < Count, formed side by side.
+template <std::int64_t Count>
+void column_sums(std::int32_t N, const Matrix& AINT, const NodeVector& V, std::int32_t i0,
+                 NodeVector& W) {
+  double sum[Count] = {};
+  for (std::int32_t j = 0; j <= N; ++j) {
+    const double v_j = V(j);
+    for (std::int64_t c = 0; c < Count; ++c) sum[c] = sum[c] + AINT(j, i0 + c) * v_j;
+  }
+  for (std::int64_t c = 0; c < Count; ++c) W(i0 + c) = sum[c];
+}
+
+}  // namespace
+
+// RMULT: when every entry of X and AINT is finite, a term with a zero factor is exactly zero
+// and the running sum, which starts at +0.0, is never -0.0, so adding the term leaves it
+// unchanged: the terms outside the non-zero spans of the rows of X and the columns of AINT are
+// left out (otherwise every span is the whole range). Then the product is formed in one of two
+// ways, each bit for bit the full sums:
+// - Where row i of X repeats row i-1 bit for bit in its leading entries l < d, the sums of both
+//   rows receive the same terms in the same order before term d, so they hold the same doubles
+//   there: row i takes over the sums of row i-1 at that point and forms only its terms from d
+//   on. A row of the integration matrix differs from the row above only near the diagonal (by
+//   the local rule of one subinterval), so with X = AINT, for the square of AINT, a few terms
+//   per sum remain. The rows carry their sums when that leaves out enough of the terms within
+//   the spans; the groups of columns are shared out among threads.
+// - Otherwise the row groups are shared out among threads. A sum is carried from one pass of
+//   terms to the next in storage, a double like the running sum itself, so the passes change
+//   nothing either.
+void RMULT(const std::int32_t& N, Matrix& X, const Matrix& AINT, NodeVector& W) {
+  const std::int64_t n = std::int64_t{N} + 1;
+  const std::int64_t ldx = X.stride(1);
+  const std::int64_t lda = AINT.stride(1);
+  double* x = X.address(0, 0);
+  const double* a = AINT.address(0, 0);
+  TableScan rows = scan_rows(n, x, ldx);
+  TableScan columns = scan_columns(n, a, lda);
+  if (!rows.finite || !columns.finite) {
+    std::fill(rows.spans.begin(), rows.spans.end(), NonZeroSpan{0, n - 1});
+    std::fill(columns.spans.begin(), columns.spans.end(), NonZeroSpan{0, n - 1});
+  }
+  const std::vector<CarriedRow> plan = plan_carried_rows(n, rows);
+  if (carried_terms(plan) * kCarryingPays <= row_group_terms(rows)) {
+    multiply_carrying_rows(n, x, ldx, a, lda, plan, columns.spans.data());
+  } else {
+    multiply_in_row_groups(n, x, ldx, a, lda, rows.spans.data(), columns.spans.data());
   }
   for (std::int32_t k = 0; k <= N; ++k) W(k) = X(N, k);
 }

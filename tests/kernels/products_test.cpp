@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "kernels/kernels.hpp"
 #include "kernels/simd.hpp"
@@ -223,11 +225,87 @@ TEST(ProductsTest, PowersOfAintMatchThePlainLoopsBitForBit) {
   expect_powers_of_aint_match_the_plain_loops();
 }
 
+// Tables whose row i repeats row i-1 in its entries l < lead(i), holds values of its own in
+// lead(i)..last(i) and zeros after them, as a row of an integration matrix repeats the row
+// above but for the local rule of one subinterval. RMULT may take over the partial sums of the
+// row above for the repeated entries; the bits must be those of the plain loops, also where the
+// repeated entries or AINT hold infinities, NaN or zeros of either sign.
+struct RepeatingRowsCase {
+  const char* name;
+  std::int64_t (*lead)(std::int64_t i, std::int64_t N);
+  std::int64_t (*last)(std::int64_t i, std::int64_t N);
+  double special;      // placed into X(0,0), which every row that repeats it carries
+  double aint_special;  // placed into AINT(N/2, N/3)
+};
+
+std::int64_t band_lead(std::int64_t i, std::int64_t) { return i - 2; }
+std::int64_t band_last(std::int64_t i, std::int64_t N) { return std::min(N, i + 1); }
+std::int64_t dense_lead(std::int64_t, std::int64_t N) { return N - 2; }
+std::int64_t dense_last(std::int64_t, std::int64_t N) { return N; }
+
+const RepeatingRowsCase kRepeatingRowsCases[] = {
+    {"a band, lower triangular beyond it", band_lead, band_last, 1.0, 1.0},
+    {"dense rows repeating all but their last three entries", dense_lead, dense_last, 1.0, 1.0},
+    {"every 50th row leading with fewer entries than the row above starts",
+     [](std::int64_t i, std::int64_t) { return i % 50 == 0 ? i / 3 : i - 1; }, band_last, 1.0,
+     1.0},
+    {"pairs of rows leading with as many entries as the row above starts",
+     [](std::int64_t i, std::int64_t) { return i - 1 - i % 2; }, band_last, 1.0, 1.0},
+    {"every 50th row the same as the row above",
+     [](std::int64_t i, std::int64_t N) { return i % 50 == 25 ? N + 1 : i - 1; }, band_last, 1.0,
+     1.0},
+    {"an infinity in every row's repeated entries", dense_lead, dense_last,
+     std::numeric_limits<double>::infinity(), 1.0},
+    {"NaN in AINT", dense_lead, dense_last, 1.0, std::numeric_limits<double>::quiet_NaN()},
+    {"-0.0 in the repeated entries and in AINT", band_lead, band_last, -0.0, -0.0},
+};
+
+Matrix repeating_rows(std::mt19937_64& engine, std::int32_t N, const RepeatingRowsCase& c) {
+  Matrix X = square_table(N);
+  std::vector<double> fresh(static_cast<std::size_t>(N) + 1);
+  for (std::int64_t i = 0; i <= N; ++i) {
+    fill_random(engine, fresh.data(), fresh.size());
+    const std::int64_t lead = i == 0 ? 0 : std::max<std::int64_t>(0, c.lead(i, N));
+    for (std::int64_t l = 0; l <= N; ++l) {
+      if (l < lead) {
+        X(i, l) = X(i - 1, l);
+      } else if (l <= c.last(i, N)) {
+        X(i, l) = i == 0 && l == 0 ? c.special : fresh[l];
+      }
+    }
+  }
+  return X;
+}
+
+void expect_repeating_rows_match_the_plain_loops() {
+  std::mt19937_64 engine(20230404);
+  for (const RepeatingRowsCase& c : kRepeatingRowsCases) {
+    for (const std::int32_t N : {1, 2, 7, 100, 257}) {
+      Matrix X = repeating_rows(engine, N, c);
+      Matrix AINT = square_table(N);
+      fill_random(engine, AINT.data(), AINT.size());
+      AINT(N / 2, N / 3) = c.aint_special;
+      Matrix reference_X = X;
+      NodeVector W = node_vector(N);
+      NodeVector reference_W = node_vector(N);
+      RMULT(N, X, AINT, W);
+      reference::RMULT(N, reference_X, AINT, reference_W);
+      EXPECT_EQ(first_bit_difference(X, reference_X), -1) << c.name << ", N=" << N;
+      EXPECT_EQ(first_bit_difference(W, reference_W), -1) << c.name << ", N=" << N;
+    }
+  }
+}
+
+TEST(ProductsTest, RowsRepeatingTheRowAboveMatchThePlainLoopsBitForBit) {
+  expect_repeating_rows_match_the_plain_loops();
+}
+
 // The same comparisons with every kernel on its portable path, whatever the processor has.
 TEST(ProductsTest, PortablePathsMatchThePlainLoopsBitForBit) {
   const simd::PortablePathsOnly portable;
   expect_products_match_the_plain_loops();
   expect_powers_of_aint_match_the_plain_loops();
+  expect_repeating_rows_match_the_plain_loops();
 }
 
 }  // namespace
