@@ -35,6 +35,10 @@ constexpr std::int64_t kTermPass = 256;
 constexpr std::int64_t kParallelOrder = 128;
 // Sums of TVMULT formed side by side.
 constexpr std::int64_t kSumBlock = 4;
+// Rows of VMULT whose sums advance together.
+constexpr std::int32_t kVectorRows = 128;
+// Order N+1 from which TVMULT and VMULT share their sums out among threads.
+constexpr std::int32_t kParallelVectorOrder = 512;
 
 // The indices first..last between which the non-zero entries of a row of X or a column of
 // AINT lie; empty (first > last) when there are none.
@@ -479,22 +483,31 @@ void RMULT(const std::int32_t& N, Matrix& X, const Matrix& AINT, NodeVector& W) 
   for (std::int32_t k = 0; k <= N; ++k) W(k) = X(N, k);
 }
 
-// TVMULT: blocks of kSumBlock sums advance together, one row j of AINT at a time.
+// TVMULT: blocks of kSumBlock sums advance together, one row j of AINT at a time; the blocks
+// are shared out among threads.
 void TVMULT(const std::int32_t& N, NodeVector& V, const Matrix& AINT, NodeVector& W) {
-  std::int32_t i = 0;
-  for (; i + kSumBlock <= N + 1; i += kSumBlock) column_sums<kSumBlock>(N, AINT, V, i, W);
-  for (; i <= N; ++i) column_sums<1>(N, AINT, V, i, W);
+  const std::int32_t blocks = (N + 1) / static_cast<std::int32_t>(kSumBlock);
+  const std::int32_t blocked = blocks * static_cast<std::int32_t>(kSumBlock);
+#pragma omp parallel for schedule(static) if (N + 1 >= kParallelVectorOrder)
+  for (std::int32_t i = 0; i < blocked; i += kSumBlock) column_sums<kSumBlock>(N, AINT, V, i, W);
+  for (std::int32_t i = blocked; i <= N; ++i) column_sums<1>(N, AINT, V, i, W);
   for (std::int32_t p = 0; p <= N; ++p) V(p) = W(p);
 }
 
-// VMULT: the sums of all rows advance together, one column j of AINT at a time.
+// VMULT: the sums of a block of kVectorRows rows advance together, one column j of AINT at a
+// time; the blocks are shared out among threads.
 void VMULT(const std::int32_t& N, const Matrix& AINT, NodeVector& V, NodeVector& W) {
   double* w = W.address(0);
-  for (std::int32_t i = 0; i <= N; ++i) w[i] = 0.0;
-  for (std::int32_t j = 0; j <= N; ++j) {
-    const double v_j = V(j);
-    const double* column = AINT.address(0, j);
-    for (std::int32_t i = 0; i <= N; ++i) w[i] = w[i] + column[i] * v_j;
+  const double* v = V.address(0);
+#pragma omp parallel for schedule(static) if (N + 1 >= kParallelVectorOrder)
+  for (std::int32_t i0 = 0; i0 <= N; i0 += kVectorRows) {
+    const std::int32_t i1 = std::min(N + 1, i0 + kVectorRows);
+    for (std::int32_t i = i0; i < i1; ++i) w[i] = 0.0;
+    for (std::int32_t j = 0; j <= N; ++j) {
+      const double v_j = v[j];
+      const double* column = AINT.address(0, j);
+      for (std::int32_t i = i0; i < i1; ++i) w[i] = w[i] + column[i] * v_j;
+    }
   }
   for (std::int32_t i = 0; i <= N; ++i) V(i) = w[i];
 }

@@ -163,8 +163,27 @@ std::int64_t first_bit_difference(const T& a, const T& b) {
   return -1;
 }
 
+// V through TVMULT and VMULT and through the plain loops: every bit of the results and of W
+// must agree.
+void expect_vector_products_match_the_plain_loops(std::int32_t N, const Matrix& AINT,
+                                                  NodeVector V) {
+  NodeVector W = node_vector(N);
+  NodeVector reference_W = node_vector(N);
+  NodeVector reference_V = V;
+  TVMULT(N, V, AINT, W);
+  reference::TVMULT(N, reference_V, AINT, reference_W);
+  EXPECT_EQ(first_bit_difference(V, reference_V), -1) << "TVMULT N=" << N;
+  EXPECT_EQ(first_bit_difference(W, reference_W), -1) << "TVMULT W N=" << N;
+
+  VMULT(N, AINT, V, W);
+  reference::VMULT(N, AINT, reference_V, reference_W);
+  EXPECT_EQ(first_bit_difference(V, reference_V), -1) << "VMULT N=" << N;
+  EXPECT_EQ(first_bit_difference(W, reference_W), -1) << "VMULT W N=" << N;
+}
+
 // Random tables and vectors of several sizes through RMULT, TVMULT and VMULT and through the
-// plain loops: every bit of the results and of W must agree.
+// plain loops: every bit of the results and of W must agree. The vector products also at
+// sizes whose sums are shared out among threads, in blocks with a remainder.
 void expect_products_match_the_plain_loops() {
   std::mt19937_64 engine(20230404);
   for (const std::int32_t N : {0, 1, 2, 7, 100, 257}) {
@@ -184,16 +203,14 @@ void expect_products_match_the_plain_loops() {
     EXPECT_EQ(first_bit_difference(X, reference_X), -1) << "RMULT N=" << N;
     EXPECT_EQ(first_bit_difference(W, reference_W), -1) << "RMULT W N=" << N;
 
-    NodeVector reference_V = V;
-    TVMULT(N, V, AINT, W);
-    reference::TVMULT(N, reference_V, AINT, reference_W);
-    EXPECT_EQ(first_bit_difference(V, reference_V), -1) << "TVMULT N=" << N;
-    EXPECT_EQ(first_bit_difference(W, reference_W), -1) << "TVMULT W N=" << N;
-
-    VMULT(N, AINT, V, W);
-    reference::VMULT(N, AINT, reference_V, reference_W);
-    EXPECT_EQ(first_bit_difference(V, reference_V), -1) << "VMULT N=" << N;
-    EXPECT_EQ(first_bit_difference(W, reference_W), -1) << "VMULT W N=" << N;
+    expect_vector_products_match_the_plain_loops(N, AINT, V);
+  }
+  for (const std::int32_t N : {1100, 1293}) {
+    Matrix AINT = square_table(N);
+    NodeVector V = node_vector(N);
+    fill_random(engine, AINT.data(), AINT.size());
+    fill_random(engine, V.data(), V.size());
+    expect_vector_products_match_the_plain_loops(N, AINT, V);
   }
 }
 
