@@ -26,13 +26,21 @@ Matrix copy_of(const Matrix& X, std::int32_t N) {
   return copy;
 }
 
-bool all_finite(const Matrix& X) {
-  return std::all_of(X.data(), X.data() + X.size(), [](double x) { return std::isfinite(x); });
-}
-
-bool has_negative_zero(const Matrix& X) {
-  return std::any_of(X.data(), X.data() + X.size(),
-                     [](double x) { return x == 0.0 && std::signbit(x); });
+// Whether every entry of the square table X (0:N, 0:N) is finite and none is -0.0; the columns
+// are shared out among threads.
+bool finite_without_negative_zero(const Matrix& X, std::int32_t N) {
+  bool plain = true;
+#pragma omp parallel for schedule(static) reduction(&& : plain) if (N >= kParallelNodes)
+  for (std::int32_t p = 0; p <= N; ++p) {
+    const double* column = X.address(0, p);
+    bool column_plain = true;
+    for (std::int32_t l = 0; l <= N; ++l) {
+      const double x = column[l];
+      column_plain = column_plain & std::isfinite(x) & !(x == 0.0 && std::signbit(x));
+    }
+    plain = plain && column_plain;
+  }
+  return plain;
 }
 
 // AINT^1, the identity times AINT. With finite weights each of its sums is +0.0 plus the one
@@ -41,7 +49,7 @@ bool has_negative_zero(const Matrix& X) {
 // weights that are not finite take the product as written.
 AintPower first_power(std::int32_t N, CoreTables& tables) {
   const Matrix& AINT = tables.AINT;
-  if (all_finite(AINT) && !has_negative_zero(AINT)) return AintPower::aint_itself();
+  if (finite_without_negative_zero(AINT, N)) return AintPower::aint_itself();
   Matrix X({Bounds{0, N}, Bounds{0, N}});
   for (std::int32_t l = 0; l <= N; ++l) X(l, l) = 1.0;
   RMULT(N, X, AINT, tables.WRK);
