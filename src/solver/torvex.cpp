@@ -31,12 +31,20 @@ namespace {
 // The pivot threshold: 1.0E-12 as a single-precision constant, widened.
 const double EPS = static_cast<double>(1.0E-12f);
 
-// Sets every entry of C1 to 0.0, the columns shared among threads: the storage is zero already,
-// but writing it here has the system provide its pages on every processor at once rather than
-// one after another as the rows are assembled.
-void clear_global_matrix(CoreTables& tables, std::int32_t NT) {
+// Entries of C1 between two that provide_global_matrix_pages writes: one per page of the
+// smallest size the system maps.
+constexpr std::int64_t kEntriesPerPage = 4096 / sizeof(double);
+
+// Has the system provide the pages of C1 on every processor at once, rather than one after
+// another as the rows are assembled and the solve reaches them: C1 is created zero, and writing
+// 0.0 into one entry of every page brings the page in, zeroed by the system, without writing
+// the rest of it again.
+void provide_global_matrix_pages(CoreTables& tables, std::int32_t NT) {
+  double* entries = tables.C1.data();
+  const std::int64_t pages =
+      (static_cast<std::int64_t>(tables.C1.size()) + kEntriesPerPage - 1) / kEntriesPerPage;
 #pragma omp parallel for schedule(static) if (NT >= 1024)
-  for (std::int32_t j = 1; j <= NT; ++j) std::fill_n(tables.C1.address(1, j), NT, 0.0);
+  for (std::int64_t page = 0; page < pages; ++page) entries[page * kEntriesPerPage] = 0.0;
 }
 
 void preset_problem_tables(const SystemShape& shape, CoreTables& tables) {
@@ -236,7 +244,7 @@ std::optional<Table<double, 3>> solve_collocation(
     if (!solve_through_local_rules(A, B, shape, MDL, tables, clock)) return std::nullopt;
     return std::move(tables.YSOL);
   }
-  clear_global_matrix(tables, NT);
+  provide_global_matrix_pages(tables, NT);
   const double H = (B - A) / N;
   INTMAT(N, H, MDL, tables.AINT);
   build_XPOW(shape, tables);
