@@ -45,6 +45,16 @@ void INTMAT(const std::int32_t& N, const double& H, const std::int32_t& MDL, Mat
 //                 that the plain loops write last).
 void RMULT(const std::int32_t& N, Matrix& X, const Matrix& AINT, NodeVector& W);
 
+// Forms P = X*AINT beside X: P(i,k) becomes the sum over l = 0..N of X(i,l)*AINT(l,k), from
+// 0.0 in ascending l, bit for bit what RMULT leaves in X.
+//   N     in   nodes 0..N. N >= 0.
+//   X     in   (0:N, 0:N) the left factor; unchanged. May be AINT itself.
+//   AINT  in   (0:N, 0:N) the right factor; unchanged.
+//   P     out  (0:N, 0:N) the product, created by the caller; contents on entry ignored. Must
+//              not share storage with X or AINT.
+//   W     work (0:N). Contents on entry ignored; on return row N of P.
+void RMULT(const std::int32_t& N, const Matrix& X, const Matrix& AINT, Matrix& P, NodeVector& W);
+
 // Replaces V by transpose(AINT)*V: V(i) becomes the sum over j = 0..N of AINT(j,i)*V(j), from
 // 0.0 in ascending j. With V = e(l) it gives row l of AINT; again, row l of AINT*AINT.
 //   N     in      nodes 0..N. N >= 0.

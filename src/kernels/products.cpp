@@ -180,21 +180,23 @@ template <std::int64_t Cols>
   }
 }
 
-// What RMULT knows of the product X*A, n by n, shared by the row groups.
+// What RMULT knows of the product P = X*A, n by n, shared by the row groups; P may be X.
 struct Product {
   std::int64_t n;
-  double* x;
+  const double* x;
   std::int64_t ldx;
+  double* p;
+  std::int64_t ldp;
   const double* a;
   std::int64_t lda;
   const NonZeroSpan* rows;          // spans of the rows of X
   const NonZeroSpan* column_tiles;  // span unions of the column tiles of A
 };
 
-// Replaces rows g0..g0+count-1 of X (count <= kGroupRows) by the same rows of X*A. The sums
+// Stores rows g0..g0+count-1 of X*A (count <= kGroupRows) into the same rows of P. The sums
 // (ld = whole strips of rows, per column) start at 0.0 and receive the terms pass by pass,
-// in ascending l; the rows are stored into X once complete. Padding rows of the last strip
-// are zero and never stored.
+// in ascending l; the rows are stored once complete, after the last read of the same rows of
+// X. Padding rows of the last strip are zero and never stored.
 [[gnu::always_inline]] inline void multiply_row_group(const Product& p, std::int64_t g0,
                                                       std::int64_t count, double* packed,
                                                       double* sums) {
@@ -229,7 +231,7 @@ struct Product {
     }
   }
   for (std::int64_t k = 0; k < p.n; ++k) {
-    double* column = p.x + g0 + k * p.ldx;
+    double* column = p.p + g0 + k * p.ldp;
     for (std::int64_t r = 0; r < count; ++r) column[r] = sums[k * ld + r];
   }
 }
@@ -294,11 +296,11 @@ std::int64_t row_group_terms(const TableScan& rows) {
   return terms;
 }
 
-// What RMULT knows of the product X*A when rows carry their partial sums.
+// What RMULT knows of the product P = X*A when rows carry their partial sums.
 struct CarriedProduct {
   std::int64_t n;
-  double* x;
-  std::int64_t ldx;
+  double* p;
+  std::int64_t ldp;
   const double* a;
   std::int64_t lda;
   const CarriedRow* rows;
@@ -320,7 +322,7 @@ struct CarriedProduct {
   }
 }
 
-// Replaces columns k0..k0+cols-1 of X (cols <= kCarriedColumns) by the same columns of X*A,
+// Stores columns k0..k0+cols-1 of X*A (cols <= kCarriedColumns) into the same columns of P,
 // row by row from row 0: each row's sums start from those carried from the row above and,
 // before the term at which the row below starts, are handed down to it. The columns of A are
 // packed side by side into columns (lane c of entry l at columns[l*kCarriedColumns + c]);
@@ -351,7 +353,7 @@ struct CarriedProduct {
     } else {
       add_carried_terms(first, last, x, columns, sum);
     }
-    for (std::int64_t c = 0; c < cols; ++c) p.x[i + (k0 + c) * p.ldx] = sum[c];
+    for (std::int64_t c = 0; c < cols; ++c) p.p[i + (k0 + c) * p.ldp] = sum[c];
   }
 }
 
@@ -368,12 +370,11 @@ void multiply_carried_columns_portable(const CarriedProduct& p, std::int64_t k0,
 }
 #endif
 
-// X := X*A, the rows carrying their partial sums (plan), the column groups shared out among
-// threads. The factors of the rows' own terms are copied out first, so that X can be
-// overwritten column by column.
-void multiply_carrying_rows(std::int64_t n, double* x, std::int64_t ldx, const double* a,
-                            std::int64_t lda, const std::vector<CarriedRow>& plan,
-                            const NonZeroSpan* column_spans) {
+// P := X*A, the rows carrying their partial sums (plan), the column groups shared out among
+// threads. The factors of the rows' own terms are copied out first, so that P may be X.
+void multiply_carrying_rows(std::int64_t n, const double* x, std::int64_t ldx, double* p,
+                            std::int64_t ldp, const double* a, std::int64_t lda,
+                            const std::vector<CarriedRow>& plan, const NonZeroSpan* column_spans) {
   std::vector<double> band(static_cast<std::size_t>(carried_terms(plan)));
   for (std::int64_t i = 0; i < n; ++i) {
     const CarriedRow& row = plan[i];
@@ -381,7 +382,7 @@ void multiply_carrying_rows(std::int64_t n, double* x, std::int64_t ldx, const d
       band[row.band + (l - row.first)] = x[i + l * ldx];
     }
   }
-  const CarriedProduct product{n, x, ldx, a, lda, plan.data(), band.data(), column_spans};
+  const CarriedProduct product{n, p, ldp, a, lda, plan.data(), band.data(), column_spans};
   const int threads = n >= kParallelOrder ? std::max(1, omp_get_max_threads()) : 1;
   const std::int64_t scratch_per_thread = n * kCarriedColumns;
   std::vector<double> scratch(static_cast<std::size_t>(threads * scratch_per_thread));
@@ -400,16 +401,16 @@ void multiply_carrying_rows(std::int64_t n, double* x, std::int64_t ldx, const d
   }
 }
 
-// X := X*A in row groups, the last (which have the most terms in a product of lower
-// triangular matrices) first; each thread has its own scratch.
-void multiply_in_row_groups(std::int64_t n, double* x, std::int64_t ldx, const double* a,
-                            std::int64_t lda, const NonZeroSpan* row_spans,
-                            const NonZeroSpan* column_spans) {
+// P := X*A in row groups, the last (which have the most terms in a product of lower
+// triangular matrices) first; each thread has its own scratch. P may be X.
+void multiply_in_row_groups(std::int64_t n, const double* x, std::int64_t ldx, double* p,
+                            std::int64_t ldp, const double* a, std::int64_t lda,
+                            const NonZeroSpan* row_spans, const NonZeroSpan* column_spans) {
   std::vector<NonZeroSpan> column_tiles;
   for (std::int64_t k0 = 0; k0 < n; k0 += kTileColumns) {
     column_tiles.push_back(span_union(column_spans + k0, std::min(kTileColumns, n - k0)));
   }
-  const Product product{n, x, ldx, a, lda, row_spans, column_tiles.data()};
+  const Product product{n, x, ldx, p, ldp, a, lda, row_spans, column_tiles.data()};
   const std::int64_t groups = (n + kGroupRows - 1) / kGroupRows;
   const int threads = n >= kParallelOrder ? std::max(1, omp_get_max_threads()) : 1;
   const std::int64_t group_rows = std::min(kGroupRows, (n + kStripRows - 1) / kStripRows * kStripRows);
@@ -447,11 +448,11 @@ void column_sums(std::int32_t N, const Matrix& AINT, const NodeVector& V, std::i
 
 }  // namespace
 
-// RMULT: when every entry of X and AINT is finite, a term with a zero factor is exactly zero
-// and the running sum, which starts at +0.0, is never -0.0, so adding the term leaves it
-// unchanged: the terms outside the non-zero spans of the rows of X and the columns of AINT are
-// left out (otherwise every span is the whole range). Then the product is formed in one of two
-// ways, each bit for bit the full sums:
+// RMULT, in place and beside X: when every entry of X and AINT is finite, a term with a zero
+// factor is exactly zero and the running sum, which starts at +0.0, is never -0.0, so adding
+// the term leaves it unchanged: the terms outside the non-zero spans of the rows of X and the
+// columns of AINT are left out (otherwise every span is the whole range). Then the product is
+// formed in one of two ways, each bit for bit the full sums:
 // - Where row i of X repeats row i-1 bit for bit in its leading entries l < d, the sums of both
 //   rows receive the same terms in the same order before term d, so they hold the same doubles
 //   there: row i takes over the sums of row i-1 at that point and forms only its terms from d
@@ -462,12 +463,9 @@ void column_sums(std::int32_t N, const Matrix& AINT, const NodeVector& V, std::i
 // - Otherwise the row groups are shared out among threads. A sum is carried from one pass of
 //   terms to the next in storage, a double like the running sum itself, so the passes change
 //   nothing either.
-void RMULT(const std::int32_t& N, Matrix& X, const Matrix& AINT, NodeVector& W) {
-  const std::int64_t n = std::int64_t{N} + 1;
-  const std::int64_t ldx = X.stride(1);
-  const std::int64_t lda = AINT.stride(1);
-  double* x = X.address(0, 0);
-  const double* a = AINT.address(0, 0);
+// P := X*A, n by n, column strides ldx, ldp and lda; P may be X.
+void multiply(std::int64_t n, const double* x, std::int64_t ldx, double* p, std::int64_t ldp,
+              const double* a, std::int64_t lda) {
   TableScan rows = scan_rows(n, x, ldx);
   TableScan columns = scan_columns(n, a, lda);
   if (!rows.finite || !columns.finite) {
@@ -476,11 +474,22 @@ void RMULT(const std::int32_t& N, Matrix& X, const Matrix& AINT, NodeVector& W) 
   }
   const std::vector<CarriedRow> plan = plan_carried_rows(n, rows);
   if (carried_terms(plan) * kCarryingPays <= row_group_terms(rows)) {
-    multiply_carrying_rows(n, x, ldx, a, lda, plan, columns.spans.data());
+    multiply_carrying_rows(n, x, ldx, p, ldp, a, lda, plan, columns.spans.data());
   } else {
-    multiply_in_row_groups(n, x, ldx, a, lda, rows.spans.data(), columns.spans.data());
+    multiply_in_row_groups(n, x, ldx, p, ldp, a, lda, rows.spans.data(), columns.spans.data());
   }
+}
+
+void RMULT(const std::int32_t& N, Matrix& X, const Matrix& AINT, NodeVector& W) {
+  multiply(std::int64_t{N} + 1, X.address(0, 0), X.stride(1), X.address(0, 0), X.stride(1),
+           AINT.address(0, 0), AINT.stride(1));
   for (std::int32_t k = 0; k <= N; ++k) W(k) = X(N, k);
+}
+
+void RMULT(const std::int32_t& N, const Matrix& X, const Matrix& AINT, Matrix& P, NodeVector& W) {
+  multiply(std::int64_t{N} + 1, X.address(0, 0), X.stride(1), P.address(0, 0), P.stride(1),
+           AINT.address(0, 0), AINT.stride(1));
+  for (std::int32_t k = 0; k <= N; ++k) W(k) = P(N, k);
 }
 
 // TVMULT: blocks of kSumBlock sums advance together, one row j of AINT at a time; the blocks

@@ -16,16 +16,6 @@ constexpr std::int32_t kParallelNodes = 256;
 // Rows of XPOW whose sums advance together.
 constexpr std::int32_t kRowBlock = 256;
 
-// A copy of the square table X, its columns copied side by side.
-Matrix copy_of(const Matrix& X, std::int32_t N) {
-  Matrix copy({Bounds{0, N}, Bounds{0, N}});
-#pragma omp parallel for schedule(static) if (N >= kParallelNodes)
-  for (std::int32_t p = 0; p <= N; ++p) {
-    std::copy_n(X.address(0, p), N + 1, copy.address(0, p));
-  }
-  return copy;
-}
-
 // Whether every entry of the square table X (0:N, 0:N) is finite and none is -0.0; the columns
 // are shared out among threads.
 bool finite_without_negative_zero(const Matrix& X, std::int32_t N) {
@@ -68,8 +58,8 @@ const AintPower& power_of_AINT(const SystemShape& shape, CoreTables& tables,
       APOW.push_back(first_power(N, tables));
       continue;
     }
-    Matrix next = copy_of(APOW.back().table(tables.AINT), N);
-    RMULT(N, next, tables.AINT, tables.WRK);
+    Matrix next({Bounds{0, N}, Bounds{0, N}});
+    RMULT(N, APOW.back().table(tables.AINT), tables.AINT, next, tables.WRK);
     APOW.push_back(AintPower::own_table(std::move(next)));
   }
   return APOW[power];

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "kernels/kernels.hpp"
@@ -163,6 +165,29 @@ std::int64_t first_bit_difference(const T& a, const T& b) {
   return -1;
 }
 
+// X*AINT through RMULT in place and beside X and through the plain loops: every bit of the
+// products and of W must agree, and X beside the product must stay as it was. Returns the
+// product.
+Matrix expect_rmult_matches_the_plain_loops(std::int32_t N, const Matrix& X, const Matrix& AINT,
+                                            const std::string& label) {
+  Matrix in_place = X;
+  Matrix beside = square_table(N);
+  beside.fill(std::numeric_limits<double>::quiet_NaN());
+  Matrix reference_X = X;
+  NodeVector W = node_vector(N);
+  NodeVector beside_W = node_vector(N);
+  NodeVector reference_W = node_vector(N);
+  W.fill(std::numeric_limits<double>::quiet_NaN());
+  RMULT(N, in_place, AINT, W);
+  RMULT(N, X, AINT, beside, beside_W);
+  reference::RMULT(N, reference_X, AINT, reference_W);
+  EXPECT_EQ(first_bit_difference(in_place, reference_X), -1) << "RMULT " << label;
+  EXPECT_EQ(first_bit_difference(W, reference_W), -1) << "RMULT W " << label;
+  EXPECT_EQ(first_bit_difference(beside, reference_X), -1) << "RMULT beside X " << label;
+  EXPECT_EQ(first_bit_difference(beside_W, reference_W), -1) << "RMULT beside X, W " << label;
+  return reference_X;
+}
+
 // V through TVMULT and VMULT and through the plain loops: every bit of the results and of W
 // must agree.
 void expect_vector_products_match_the_plain_loops(std::int32_t N, const Matrix& AINT,
@@ -193,16 +218,9 @@ void expect_products_match_the_plain_loops() {
     fill_random(engine, AINT.data(), AINT.size());
     fill_random(engine, X.data(), X.size());
     fill_random(engine, V.data(), V.size());
-    NodeVector W = node_vector(N);
-    NodeVector reference_W = node_vector(N);
-    W.fill(std::numeric_limits<double>::quiet_NaN());
-
-    Matrix reference_X = X;
-    RMULT(N, X, AINT, W);
-    reference::RMULT(N, reference_X, AINT, reference_W);
-    EXPECT_EQ(first_bit_difference(X, reference_X), -1) << "RMULT N=" << N;
-    EXPECT_EQ(first_bit_difference(W, reference_W), -1) << "RMULT W N=" << N;
-
+    const Matrix unchanged_X = X;
+    expect_rmult_matches_the_plain_loops(N, X, AINT, "N=" + std::to_string(N));
+    EXPECT_EQ(first_bit_difference(X, unchanged_X), -1) << "RMULT beside X changed X";
     expect_vector_products_match_the_plain_loops(N, AINT, V);
   }
   for (const std::int32_t N : {1100, 1293}) {
@@ -225,14 +243,13 @@ void expect_powers_of_aint_match_the_plain_loops() {
         const Matrix AINT = integration_matrix(N, H, MDL);
         Matrix X = square_table(N);
         for (std::int32_t l = 0; l <= N; ++l) X(l, l) = 1.0;
-        Matrix reference_X = X;
-        NodeVector W = node_vector(N);
         for (int power = 1; power <= 3; ++power) {
-          RMULT(N, X, AINT, W);
-          reference::RMULT(N, reference_X, AINT, W);
-          EXPECT_EQ(first_bit_difference(X, reference_X), -1)
-              << "MDL=" << MDL << " N=" << N << " H=" << H << " power " << power;
+          std::ostringstream label;
+          label << "MDL=" << MDL << " N=" << N << " H=" << H << " power " << power;
+          X = expect_rmult_matches_the_plain_loops(N, X, AINT, label.str());
         }
+        // The square from AINT itself as the left factor, as the assembly forms it.
+        expect_rmult_matches_the_plain_loops(N, AINT, AINT, "AINT*AINT");
       }
     }
   }
@@ -302,13 +319,8 @@ void expect_repeating_rows_match_the_plain_loops() {
       Matrix AINT = square_table(N);
       fill_random(engine, AINT.data(), AINT.size());
       AINT(N / 2, N / 3) = c.aint_special;
-      Matrix reference_X = X;
-      NodeVector W = node_vector(N);
-      NodeVector reference_W = node_vector(N);
-      RMULT(N, X, AINT, W);
-      reference::RMULT(N, reference_X, AINT, reference_W);
-      EXPECT_EQ(first_bit_difference(X, reference_X), -1) << c.name << ", N=" << N;
-      EXPECT_EQ(first_bit_difference(W, reference_W), -1) << c.name << ", N=" << N;
+      expect_rmult_matches_the_plain_loops(N, X, AINT,
+                                           std::string(c.name) + ", N=" + std::to_string(N));
     }
   }
 }
