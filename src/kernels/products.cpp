@@ -47,7 +47,7 @@ struct NonZeroSpan {
   std::int64_t last;
 };
 
-// Rows of X that one thread scans, walking the columns of X.
+// Rows of X that one thread scans at most, walking the columns of X.
 constexpr std::int64_t kScanRows = 512;
 
 // What one pass over a table of RMULT finds: the span of every row (of X) or column (of AINT),
@@ -60,33 +60,85 @@ struct TableScan {
   bool finite = true;
 };
 
-bool same_bits(double a, double b) {
-  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+// Scans rows i0..i1-1 of the n-by-n table x (column stride ldx) into first, last and repeated
+// (indexed from i0), walking its columns; false when an entry is not finite. Each step is a
+// selection without branches, so that the rows advance side by side in vector registers.
+[[gnu::always_inline]] inline bool scan_row_block(std::int64_t n, const double* x,
+                                                  std::int64_t ldx, std::int64_t i0,
+                                                  std::int64_t i1, std::int64_t* first,
+                                                  std::int64_t* last, std::int64_t* repeated) {
+  constexpr std::uint64_t kExponentBits = 0x7FF0000000000000;
+  const std::int64_t count = i1 - i0;
+  // Row 0 repeats nothing: it has no row above it.
+  const std::int64_t r0 = i0 == 0 ? 1 : 0;
+  std::int64_t not_finite = 0;
+  for (std::int64_t r = 0; r < count; ++r) {
+    first[r] = n;
+    last[r] = -1;
+    repeated[r] = r < r0 ? 0 : n;
+  }
+  for (std::int64_t l = 0; l < n; ++l) {
+    const double* column = x + l * ldx + i0;
+    for (std::int64_t r = 0; r < r0; ++r) {
+      const double v = column[r];
+      not_finite |= (std::bit_cast<std::uint64_t>(v) & kExponentBits) == kExponentBits;
+      first[r] = v != 0.0 && first[r] == n ? l : first[r];
+      last[r] = v != 0.0 ? l : last[r];
+    }
+    for (std::int64_t r = r0; r < count; ++r) {
+      const double v = column[r];
+      const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+      not_finite |= (bits & kExponentBits) == kExponentBits;
+      first[r] = v != 0.0 && first[r] == n ? l : first[r];
+      last[r] = v != 0.0 ? l : last[r];
+      const bool differs = bits != std::bit_cast<std::uint64_t>(column[r - 1]);
+      repeated[r] = repeated[r] == n && differs ? l : repeated[r];
+    }
+  }
+  return not_finite == 0;
 }
 
-// The rows of the n-by-n table x (column stride ldx).
+bool scan_row_block_portable(std::int64_t n, const double* x, std::int64_t ldx, std::int64_t i0,
+                             std::int64_t i1, std::int64_t* first, std::int64_t* last,
+                             std::int64_t* repeated) {
+  return scan_row_block(n, x, ldx, i0, i1, first, last, repeated);
+}
+
+#if QIRO_X86
+// The same block with the rows in 256-bit registers.
+[[gnu::target("avx2")]] bool scan_row_block_avx2(std::int64_t n, const double* x,
+                                                 std::int64_t ldx, std::int64_t i0,
+                                                 std::int64_t i1, std::int64_t* first,
+                                                 std::int64_t* last, std::int64_t* repeated) {
+  return scan_row_block(n, x, ldx, i0, i1, first, last, repeated);
+}
+#endif
+
+// The rows of the n-by-n table x (column stride ldx), in blocks of at most kScanRows rows, one
+// block per thread where they suffice.
 TableScan scan_rows(std::int64_t n, const double* x, std::int64_t ldx) {
-  TableScan scan{std::vector<NonZeroSpan>(static_cast<std::size_t>(n), NonZeroSpan{n, -1}),
-                 std::vector<std::int64_t>(static_cast<std::size_t>(n), n), true};
-  if (n > 0) scan.repeated[0] = 0;
+  TableScan scan{std::vector<NonZeroSpan>(static_cast<std::size_t>(n)),
+                 std::vector<std::int64_t>(static_cast<std::size_t>(n)), true};
   NonZeroSpan* spans = scan.spans.data();
   std::int64_t* repeated = scan.repeated.data();
+  [[maybe_unused]] const bool avx2 = simd::use_avx2();
+  const int threads = n >= kParallelOrder ? std::max(1, omp_get_max_threads()) : 1;
+  const std::int64_t block = std::min(kScanRows, (n + threads - 1) / threads);
   bool finite = true;
-#pragma omp parallel for schedule(static) reduction(&& : finite) if (n >= kParallelOrder)
-  for (std::int64_t i0 = 0; i0 < n; i0 += kScanRows) {
-    const std::int64_t i1 = std::min(n, i0 + kScanRows);
-    for (std::int64_t l = 0; l < n; ++l) {
-      const double* column = x + l * ldx;
-      for (std::int64_t i = i0; i < i1; ++i) {
-        const double v = column[i];
-        finite = finite && std::isfinite(v);
-        if (v != 0.0) {
-          spans[i].first = std::min(spans[i].first, l);
-          spans[i].last = l;
-        }
-        if (i > 0 && repeated[i] == n && !same_bits(v, column[i - 1])) repeated[i] = l;
-      }
-    }
+#pragma omp parallel for num_threads(threads) if (threads > 1) schedule(static) reduction(&& : finite)
+  for (std::int64_t i0 = 0; i0 < n; i0 += block) {
+    const std::int64_t i1 = std::min(n, i0 + block);
+    std::int64_t first[kScanRows];
+    std::int64_t last[kScanRows];
+#if QIRO_X86
+    const bool block_finite =
+        avx2 ? scan_row_block_avx2(n, x, ldx, i0, i1, first, last, repeated + i0)
+             : scan_row_block_portable(n, x, ldx, i0, i1, first, last, repeated + i0);
+#else
+    const bool block_finite = scan_row_block_portable(n, x, ldx, i0, i1, first, last, repeated + i0);
+#endif
+    finite = finite && block_finite;
+    for (std::int64_t i = i0; i < i1; ++i) spans[i] = {first[i - i0], last[i - i0]};
   }
   scan.finite = finite;
   return scan;
@@ -388,7 +440,9 @@ void multiply_carrying_rows(std::int64_t n, const double* x, std::int64_t ldx, d
   std::vector<double> scratch(static_cast<std::size_t>(threads * scratch_per_thread));
   const std::int64_t groups = (n + kCarriedColumns - 1) / kCarriedColumns;
   [[maybe_unused]] const bool avx2 = simd::use_avx2();
-#pragma omp parallel for num_threads(threads) if (threads > 1) schedule(static)
+  // Groups dealt out in turn: the columns of a lower triangular AINT have fewer terms the
+  // further right they lie.
+#pragma omp parallel for num_threads(threads) if (threads > 1) schedule(static, 1)
   for (std::int64_t g = 0; g < groups; ++g) {
     double* columns = scratch.data() + omp_get_thread_num() * scratch_per_thread;
 #if QIRO_X86
