@@ -1,20 +1,19 @@
 #include "report/record_writer.hpp"
 
 #include <bit>
+#include <charconv>
 #include <cstdlib>
 #include <stdexcept>
-#include <utility>
-#include <vector>
 
 #include "report/decimal_digits.hpp"
-#include "report/format_items.hpp"
 
 namespace qiro {
 namespace {
 
 constexpr int kGeneralTrailingBlanks = 4;
 
-// ---- Field contents: the characters of a field before it is placed in its width. ----
+// ---- Field contents: the characters of a field before it is placed in its width, each
+// appended to the string OUT. ----
 
 // The text that stands for a value that is not finite, or nothing for a finite value.
 std::string_view non_finite_name(double value) {
@@ -31,59 +30,75 @@ std::string_view non_finite_name(double value) {
 }
 
 // NAME followed by points up to W - 2 characters, cut to W - 2 characters.
-std::string non_finite_content(std::string_view name, int w) {
-  std::string content(name);
-  content.resize(w > 2 ? w - 2 : 0, '.');
-  return content;
+void append_non_finite(std::string& out, std::string_view name, int w) {
+  const std::size_t length = w > 2 ? static_cast<std::size_t>(w - 2) : 0;
+  const std::size_t start = out.size();
+  out.append(name.substr(0, length));
+  out.resize(start + length, '.');
 }
 
-std::string integer_content(std::int32_t value) { return std::to_string(value); }
+void append_integer(std::string& out, std::int32_t value) {
+  char text[16];
+  const std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
+  out.append(text, result.ptr);
+}
 
 // The exponent part of Ew.d: E, the sign of e and |e| in two digits; three digits and no
-// letter when |e| is 100 or more.
-std::string exponent_part(int e) {
+// letter when |e| is 100 or more (a double's exponent has at most three).
+void append_exponent_part(std::string& out, int e) {
   const int magnitude = std::abs(e);
-  std::string digits = std::to_string(magnitude);
-  const std::size_t width = magnitude >= 100 ? 3 : 2;
-  digits.insert(0, width > digits.size() ? width - digits.size() : 0, '0');
-  return std::string(magnitude >= 100 ? "" : "E") + (e >= 0 ? '+' : '-') + digits;
+  if (magnitude < 100) out += 'E';
+  out += e >= 0 ? '+' : '-';
+  if (magnitude >= 100) out += static_cast<char>('0' + magnitude / 100);
+  out += static_cast<char>('0' + magnitude / 10 % 10);
+  out += static_cast<char>('0' + magnitude % 10);
 }
 
-// The characters of Ew.d: sign, point, d digits, exponent part; or the non-finite text.
-std::string exponent_content(double value, int w, int d) {
+// N significant digits of X; returns the exponent after their rounding.
+int append_significant(std::string& out, const DecimalDigits& x, int n) {
+  const std::size_t start = out.size();
+  out.resize(start + static_cast<std::size_t>(n));
+  return keep_significant(x, n, out.data() + start);
+}
+
+// The exponent form of the digits X with d digits: sign, point, digits, exponent part.
+void append_exponent_form(std::string& out, const DecimalDigits& x, int d) {
+  out += x.negative ? "-." : ".";
+  append_exponent_part(out, append_significant(out, x, d));
+}
+
+// The characters of Ew.d: the exponent form, or the non-finite text.
+void append_exponent_content(std::string& out, double value, int w, int d) {
   if (const std::string_view name = non_finite_name(value); !name.empty()) {
-    return non_finite_content(name, w);
+    append_non_finite(out, name, w);
+    return;
   }
-  const DecimalDigits kept = keep_significant(decimal_digits(value), d);
-  return (kept.negative ? "-." : ".") + kept.digits + exponent_part(kept.exponent);
+  append_exponent_form(out, decimal_digits(value), d);
 }
 
-// Fixed form of Gw.d for a digit string X with 0 ≤ e ≤ d: d significant digits, d - e
-// after the point; a carry out of the first digit goes before the point.
-std::string general_fixed_content(const DecimalDigits& x, int d) {
-  const DecimalDigits kept = keep_significant(x, d);
-  std::string digits = kept.digits;
-  if (static_cast<int>(digits.size()) < kept.exponent) digits.resize(kept.exponent, '0');
-  std::string content = kept.negative ? "-" : "";
-  content += digits.substr(0, kept.exponent);
-  content += '.';
-  content += digits.substr(kept.exponent);
-  content.append(kGeneralTrailingBlanks, ' ');
-  return content;
+// Fixed form of Gw.d for digits X with 0 ≤ e ≤ d: d significant digits, d - e after the
+// point; a carry out of the first digit goes before the point.
+void append_general_fixed(std::string& out, const DecimalDigits& x, int d) {
+  if (x.negative) out += '-';
+  const std::size_t start = out.size();
+  const int e = append_significant(out, x, d);
+  if (e > d) out.append(static_cast<std::size_t>(e - d), '0');
+  out.insert(start + static_cast<std::size_t>(e), 1, '.');
+  out.append(kGeneralTrailingBlanks, ' ');
 }
 
 // The characters of Gw.d: the fixed form when the unrounded exponent lies in 0..d, else Ew.d.
-std::string general_content(double value, int w, int d) {
-  if (!non_finite_name(value).empty()) return exponent_content(value, w, d);
+void append_general_content(std::string& out, double value, int w, int d) {
+  if (!non_finite_name(value).empty()) {
+    append_exponent_content(out, value, w, d);
+    return;
+  }
   const DecimalDigits x = decimal_digits(value);
-  if (x.exponent >= 0 && x.exponent <= d) return general_fixed_content(x, d);
-  return exponent_content(value, w, d);
-}
-
-// The content CONTENT in a field of width W: itself, or W asterisks when it is too wide.
-std::string fitted(std::string content, int w) {
-  if (static_cast<int>(content.size()) > w) return std::string(w, '*');
-  return content;
+  if (x.exponent >= 0 && x.exponent <= d) {
+    append_general_fixed(out, x, d);
+  } else {
+    append_exponent_form(out, x, d);
+  }
 }
 
 // The content of Aw: a longer text is cut to its first W characters.
@@ -99,36 +114,58 @@ void check_digits(int d) {
   if (d < 1) throw std::invalid_argument("a real field needs at least one digit");
 }
 
-// The content right-justified in W characters.
-std::string justified(std::string_view content, int w) {
-  return std::string(static_cast<std::size_t>(w) - content.size(), ' ') + std::string(content);
+// A single field: CONTENT right-justified in W characters, or W asterisks when it is wider.
+std::string justified(std::string content, int w) {
+  const auto width = static_cast<std::size_t>(w);
+  if (content.size() > width) return std::string(width, '*');
+  content.insert(0, width - content.size(), ' ');
+  return content;
 }
 
-// ---- The record being built. ----
+// ---- The record being built, in a string whose storage is used again. Blanks still pending
+// when the record ends are dropped. ----
 
 class RecordBuilder {
  public:
+  explicit RecordBuilder(std::string& characters) : characters_(characters) {
+    characters_.clear();
+  }
+
   void skip(int count) { pending_blanks_ += count; }
 
   // Writes the pending blanks, then TEXT; an empty TEXT leaves the pending blanks pending.
   void write(std::string_view text) {
     if (text.empty()) return;
-    characters_.append(pending_blanks_, ' ');
-    pending_blanks_ = 0;
+    write_pending_blanks();
     characters_ += text;
   }
 
-  // Writes CONTENT right-justified in W: its leading blanks go through the pending count.
-  void write_field(std::string_view content, int w) {
-    skip(w - static_cast<int>(content.size()));
-    write(content);
+  // The characters so far, for a field's content to be appended to them.
+  std::string& characters() { return characters_; }
+
+  // Places the content appended from START on right-justified in W: its leading blanks go
+  // through the pending count. A content wider than W is replaced by W asterisks.
+  void place_field(std::size_t start, int w) {
+    const std::size_t length = characters_.size() - start;
+    if (length > static_cast<std::size_t>(w)) {
+      characters_.resize(start);
+      write_pending_blanks();
+      characters_.append(static_cast<std::size_t>(w), '*');
+      return;
+    }
+    skip(w - static_cast<int>(length));
+    if (length == 0) return;
+    characters_.insert(start, static_cast<std::size_t>(pending_blanks_), ' ');
+    pending_blanks_ = 0;
   }
 
-  // The record; blanks still pending are dropped.
-  std::string finish() && { return std::move(characters_); }
-
  private:
-  std::string characters_;
+  void write_pending_blanks() {
+    characters_.append(static_cast<std::size_t>(pending_blanks_), ' ');
+    pending_blanks_ = 0;
+  }
+
+  std::string& characters_;
   int pending_blanks_ = 0;
 };
 
@@ -136,7 +173,8 @@ class RecordBuilder {
 
 class FormatRun {
  public:
-  explicit FormatRun(std::span<const FieldItem> items) : items_(items) {}
+  FormatRun(std::span<const FieldItem> items, std::string& record)
+      : items_(items), record_(record) {}
 
   // Carries out ITEMS; returns false when a field item found no statement item left.
   bool carry_out(const std::vector<FormatItem>& format_items) {
@@ -146,11 +184,10 @@ class FormatRun {
     return true;
   }
 
-  std::string finish() && {
+  void finish() const {
     if (next_ != items_.size()) {
       throw std::invalid_argument("the format ends while items are left");
     }
-    return std::move(record_).finish();
   }
 
  private:
@@ -177,23 +214,31 @@ class FormatRun {
   void write_field(const FormatItem& field, const FieldItem& value) {
     if (field.kind == FormatItem::Kind::kTextField && field.width == 0) {
       record_.write(item_as<std::string_view>(value, "A"));
-    } else {
-      record_.write_field(field_content(field, value), field.width);
+      return;
     }
+    std::string& characters = record_.characters();
+    const std::size_t start = characters.size();
+    append_field_content(characters, field, value);
+    record_.place_field(start, field.width);
   }
 
-  // The characters of a field of width field.width, before right-justification.
-  static std::string field_content(const FormatItem& field, const FieldItem& value) {
+  // The characters of a field of width field.width, before it is placed.
+  static void append_field_content(std::string& out, const FormatItem& field,
+                                   const FieldItem& value) {
     const int w = field.width;
     switch (field.kind) {
       case FormatItem::Kind::kTextField:
-        return std::string(cut_text(item_as<std::string_view>(value, "A"), w));
+        out += cut_text(item_as<std::string_view>(value, "A"), w);
+        return;
       case FormatItem::Kind::kIntegerField:
-        return fitted(integer_content(item_as<std::int32_t>(value, "I")), w);
+        append_integer(out, item_as<std::int32_t>(value, "I"));
+        return;
       case FormatItem::Kind::kExponentField:
-        return fitted(exponent_content(item_as<double>(value, "E"), w, field.digits), w);
+        append_exponent_content(out, item_as<double>(value, "E"), w, field.digits);
+        return;
       default:
-        return fitted(general_content(item_as<double>(value, "G"), w, field.digits), w);
+        append_general_content(out, item_as<double>(value, "G"), w, field.digits);
+        return;
     }
   }
 
@@ -211,11 +256,18 @@ class FormatRun {
 
 }  // namespace
 
+RecordFormat::RecordFormat(std::string_view format) : items_(parse_format(format)) {}
+
+void RecordFormat::render(std::span<const FieldItem> items, std::string& record) const {
+  FormatRun run(items, record);
+  run.carry_out(items_);
+  run.finish();
+}
+
 std::string render_formatted(std::string_view format, std::span<const FieldItem> items) {
-  const std::vector<FormatItem> format_items = parse_format(format);
-  FormatRun run(items);
-  run.carry_out(format_items);
-  return std::move(run).finish();
+  std::string record;
+  RecordFormat(format).render(items, record);
+  return record;
 }
 
 std::string render_list(std::span<const std::string_view> items) {
@@ -226,19 +278,25 @@ std::string render_list(std::span<const std::string_view> items) {
 
 std::string render_integer_field(std::int32_t value, int w) {
   check_width(w);
-  return justified(fitted(integer_content(value), w), w);
+  std::string content;
+  append_integer(content, value);
+  return justified(std::move(content), w);
 }
 
 std::string render_exponent_field(double value, int w, int d) {
   check_width(w);
   check_digits(d);
-  return justified(fitted(exponent_content(value, w, d), w), w);
+  std::string content;
+  append_exponent_content(content, value, w, d);
+  return justified(std::move(content), w);
 }
 
 std::string render_general_field(double value, int w, int d) {
   check_width(w);
   check_digits(d);
-  return justified(fitted(general_content(value, w, d), w), w);
+  std::string content;
+  append_general_content(content, value, w, d);
+  return justified(std::move(content), w);
 }
 
 void write_formatted(RecordSink& sink, std::string_view format,

@@ -10,13 +10,30 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
+#include "report/format_items.hpp"
 #include "report/record_sink.hpp"
 
 namespace qiro {
 
 // One item of a write statement: an integer, a real or a text.
 using FieldItem = std::variant<std::int32_t, double, std::string_view>;
+
+// A format parsed once, for the many records that are written with it.
+class RecordFormat {
+ public:
+  // Throws std::invalid_argument for a format feature the writer does not have.
+  explicit RecordFormat(std::string_view format);
+
+  // Puts the characters of the formatted record of ITEMS into RECORD in place of what it held;
+  // RECORD's storage is used again. Throws std::invalid_argument for an item whose kind does
+  // not fit its field, or for items left when the format ends.
+  void render(std::span<const FieldItem> items, std::string& record) const;
+
+ private:
+  std::vector<FormatItem> items_;
+};
 
 // The characters of a formatted record. Throws std::invalid_argument for a format feature the
 // writer does not have, or an item whose kind does not fit its field.
