@@ -1,6 +1,10 @@
 #include "report/report_layout.hpp"
 
 #include <algorithm>
+#include <array>
+#include <exception>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +16,12 @@ namespace qiro {
 using namespace report_texts;
 
 namespace {
+
+// The data rows of a column group are rendered in batches of this many nodes, by the threads of
+// the team, and then written one by one in the order of the nodes.
+constexpr std::int64_t kRowsPerBatch = 4096;
+// A batch of fewer rows is rendered by one thread.
+constexpr std::int64_t kRowsForTheTeam = 256;
 
 void write_items(RecordSink& report, std::string_view format,
                  const std::vector<FieldItem>& items) {
@@ -28,12 +38,61 @@ void write_heading_row(RecordSink& report, std::int32_t J, int first_order, int 
   write_items(report, kHeadingFormat, items);
 }
 
-void write_data_row(RecordSink& report, const Table<double, 3>& YSOL, std::int32_t J,
-                    std::int32_t l, std::int32_t N, double A, double B, int first_order,
-                    int last_column) {
-  std::vector<FieldItem> items{l, node_abscissa(l, N, A, B)};
-  for (int k = 0; k <= last_column; ++k) items.emplace_back(YSOL(J, first_order + k, l));
-  write_items(report, kDataRowFormat, items);
+// The part of a table that the data rows of one column group show.
+struct ColumnGroup {
+  const Table<double, 3>& YSOL;
+  std::int32_t J;
+  std::int32_t N;
+  double A;
+  double B;
+  int first_order;
+  int last_column;
+};
+
+// The data row of node l into ROW: l, its abscissa, then the orders of the group.
+void render_data_row(const RecordFormat& format, const ColumnGroup& group, std::int32_t l,
+                     std::string& row) {
+  std::array<FieldItem, 2 + kColumnsPerGroup> items{l, node_abscissa(l, group.N, group.A, group.B)};
+  for (int k = 0; k <= group.last_column; ++k) {
+    items[2 + k] = group.YSOL(group.J, group.first_order + k, l);
+  }
+  format.render(std::span(items).first(static_cast<std::size_t>(3 + group.last_column)), row);
+}
+
+// Renders the data rows of nodes FIRST .. FIRST + COUNT - 1 into ROWS(0:COUNT-1), each row on
+// one of the threads of the team; what a thread throws is thrown again here.
+void render_data_rows(const RecordFormat& format, const ColumnGroup& group, std::int64_t first,
+                      std::int64_t count, std::vector<std::string>& rows) {
+  std::exception_ptr failure;
+#pragma omp parallel for schedule(static) if (count >= kRowsForTheTeam)
+  for (std::int64_t i = 0; i < count; ++i) {
+    try {
+      render_data_row(format, group, static_cast<std::int32_t>(first + i),
+                      rows[static_cast<std::size_t>(i)]);
+    } catch (...) {
+#pragma omp critical(qiro_data_row_failure)
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+// Writes the data rows of nodes 0..N, with the empty record before every fifth node.
+void write_data_rows(RecordSink& report, const ColumnGroup& group) {
+  static const RecordFormat data_row(kDataRowFormat);
+  static const RecordFormat node_block(kNodeBlockFormat);
+  std::string block_record;
+  node_block.render({}, block_record);
+  const std::int64_t nodes = std::int64_t{group.N} + 1;
+  std::vector<std::string> rows(static_cast<std::size_t>(std::min(nodes, kRowsPerBatch)));
+  for (std::int64_t first = 0; first < nodes; first += kRowsPerBatch) {
+    const std::int64_t count = std::min(nodes - first, kRowsPerBatch);
+    render_data_rows(data_row, group, first, count, rows);
+    for (std::int64_t i = 0; i < count; ++i) {
+      if ((first + i) % kNodesPerBlock == 0) report.write_record(block_record);
+      report.write_record(rows[static_cast<std::size_t>(i)]);
+    }
+  }
 }
 
 }  // namespace
@@ -71,10 +130,7 @@ void PRTSOL(RecordSink& report, const Table<double, 3>& YSOL, std::int32_t J, st
     const int first_order = group * kColumnsPerGroup;
     const int last_column = std::min(LEVEL - first_order, kColumnsPerGroup - 1);
     write_heading_row(report, J, first_order, last_column);
-    for (std::int32_t l = 0; l <= N; ++l) {
-      if (l % kNodesPerBlock == 0) write_formatted(report, kNodeBlockFormat);
-      write_data_row(report, YSOL, J, l, N, A, B, first_order, last_column);
-    }
+    write_data_rows(report, {YSOL, J, N, A, B, first_order, last_column});
     write_formatted(report, kTableEndFormat);
     if (first_order + kColumnsPerGroup - 1 >= LEVEL) return;
   }

@@ -2,9 +2,14 @@
 #include "report/report_layout.hpp"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
+
+#include "report/record_writer.hpp"
+#include "report/report_texts.hpp"
 
 namespace qiro {
 namespace {
@@ -116,6 +121,32 @@ TEST(ReportLayout, AbscissaIsComputedFromTheEnds) {
   Records report;
   PRTSOL(report, numbered_solution(0, 3), 1, 3, 0, 1.0, 2.0, 0, 1);
   EXPECT_EQ(report.lines[3], "   1   .13333E+01   .10000E+01");
+}
+
+// A table of many nodes, whose data rows a team of threads renders in batches: every record is
+// the one the record writer makes of its items alone, and the records come in node order.
+TEST(ReportLayout, LongTableHoldsTheRowsOfEveryNodeInOrder) {
+  const int N = 10007;
+  const int LEVEL = 2;
+  Table<double, 3> YSOL({Bounds{1, 1}, Bounds{0, LEVEL}, Bounds{0, N}});
+  for (int k = 0; k <= LEVEL; ++k) {
+    for (int l = 0; l <= N; ++l) {
+      YSOL(1, k, l) = std::ldexp(l % 2 == 0 ? l + 0.5 : -l - 0.25, 9 * k - 20);
+    }
+  }
+  omp_set_num_threads(4);
+  Records report;
+  PRTSOL(report, YSOL, 1, N, LEVEL, -1.0, 3.0, LEVEL, 1);
+  std::vector<std::string> expected = {
+      " NODE         X         Y  1(X)         Y  1'(X)        Y  1''(X) "};
+  for (std::int32_t l = 0; l <= N; ++l) {
+    if (l % 5 == 0) expected.emplace_back();
+    const std::vector<FieldItem> items = {l, ((3.0 - -1.0) * l) / N + -1.0, YSOL(1, 0, l),
+                                          YSOL(1, 1, l), YSOL(1, 2, l)};
+    expected.push_back(render_formatted(report_texts::kDataRowFormat, items));
+  }
+  expected.push_back(kDashes);
+  EXPECT_EQ(report.lines, expected);
 }
 
 }  // namespace
