@@ -56,12 +56,10 @@ void ReportFile::write_record(std::string_view record) {
     // Only a regular file can be cut; a device such as a terminal is written as it is.
     if (regular_ && ::ftruncate(fd_, 0) != 0) fail_write(errno);
   }
-  std::string framed;
-  framed.reserve(record.size() + 2);
-  framed.append(record);
-  framed.append("\r\n");
-  write_out(framed);
-  size_ += framed.size();
+  framed_.assign(record);
+  framed_.append("\r\n");
+  write_out(framed_);
+  size_ += framed_.size();
 }
 
 void ReportFile::close() {

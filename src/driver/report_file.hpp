@@ -46,6 +46,8 @@ class ReportFile : public RecordSink {
   bool written_ = false;
   // Bytes of whole records in the file since it was cut.
   std::uint64_t size_ = 0;
+  // The record being written with its line end; its storage serves every record.
+  std::string framed_;
 };
 
 }  // namespace qiro
