@@ -35,8 +35,7 @@ class RowAssembly {
   // from the first (the global system adds them to 0.0, which gives the same sum), and a
   // column whose value is exactly 0.0 is left out: it adds nothing to any product.
   void end_row(double rhs) {
-    std::stable_sort(pending_.begin(), pending_.end(),
-                     [](const Entry& a, const Entry& b) { return a.column < b.column; });
+    sort_pending_by_column();
     for (std::size_t first = 0; first < pending_.size();) {
       double sum = pending_[first].value;
       std::size_t next = first + 1;
@@ -82,6 +81,21 @@ class RowAssembly {
     std::int64_t column;
     double value;
   };
+
+  // Sorts the entries of the row by column, entries of one column in the order they were
+  // added: an insertion sort, which takes no storage and one pass over the entries of an
+  // equation row, added in column order already.
+  void sort_pending_by_column() {
+    for (std::size_t i = 1; i < pending_.size(); ++i) {
+      const Entry entry = pending_[i];
+      std::size_t at = i;
+      for (; at > 0 && pending_[at - 1].column > entry.column; --at) {
+        pending_[at] = pending_[at - 1];
+      }
+      pending_[at] = entry;
+    }
+  }
+
   std::vector<Entry> pending_;
   std::vector<std::int64_t> start_;
   std::vector<std::int32_t> column_;
