@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -12,6 +13,14 @@
 #include "driver/write_all.hpp"
 
 namespace qiro {
+
+namespace {
+
+// The bytes that the system writes as a whole: the smallest page of a file, and the most that
+// a write to a pipe carries out at once.
+constexpr std::uint64_t kWholeWriteBytes = 4096;
+
+}  // namespace
 
 ReportFile::ReportFile(std::string name) : name_(std::move(name)) {
   fd_ = ::open(name_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -49,17 +58,43 @@ void ReportFile::lock() {
                      "another run is using the report file");
 }
 
-void ReportFile::write_record(std::string_view record) {
+void ReportFile::write_record(std::string_view record) { write_records({&record, 1}); }
+
+void ReportFile::write_records(std::span<const std::string_view> records) {
+  if (records.empty()) return;
+  start_writing();
+  for (const std::string_view record : records) {
+    const std::uint64_t page_end = (size_ / kWholeWriteBytes + 1) * kWholeWriteBytes;
+    if (!group_.empty() && size_ + group_.size() + record.size() + 2 > page_end) write_group();
+    group_.append(record);
+    group_.append("\r\n");
+    record_ends_.push_back(group_.size());
+  }
+  write_group();
+}
+
+void ReportFile::start_writing() {
   if (read_only_) fail_write(EBADF);
   if (!written_) {
     written_ = true;
     // Only a regular file can be cut; a device such as a terminal is written as it is.
     if (regular_ && ::ftruncate(fd_, 0) != 0) fail_write(errno);
   }
-  framed_.assign(record);
-  framed_.append("\r\n");
-  write_out(framed_);
-  size_ += framed_.size();
+}
+
+// Writes the records of the group and empties it. When the write fails, the records that
+// reached the file whole count as written.
+void ReportFile::write_group() {
+  std::size_t reached = 0;
+  const int error_number = write_all(fd_, group_, &reached);
+  std::size_t whole = error_number == 0 ? group_.size() : 0;
+  for (const std::size_t end : record_ends_) {
+    if (end <= reached) whole = std::max(whole, end);
+  }
+  size_ += whole;
+  group_.clear();
+  record_ends_.clear();
+  if (error_number != 0) fail_write(error_number);
 }
 
 void ReportFile::close() {
@@ -67,10 +102,6 @@ void ReportFile::close() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0 && errno != EINTR) fail_write(errno);
-}
-
-void ReportFile::write_out(std::string_view bytes) {
-  if (const int error_number = write_all(fd_, bytes)) fail_write(error_number);
 }
 
 void ReportFile::fail_write(int error_number) {

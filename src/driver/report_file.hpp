@@ -8,9 +8,12 @@
 // same directory cannot mix its records into it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "report/record_sink.hpp"
 
@@ -31,12 +34,22 @@ class ReportFile : public RecordSink {
   // in part is then cut off again, so that the file ends with the last whole record.
   void write_record(std::string_view record) override;
 
+  // Writes the records, each with its CR LF, in order, as write_record writes them one by one,
+  // in fewer writes: the records that end within the page of the file (4096 bytes) where a
+  // group of them starts go to the file in one write, and a record that runs into the next
+  // page goes alone, as it would from write_record. The system carries out a write within one
+  // page of a file, and one of at most 4096 bytes to a pipe, as a whole, so that a run that
+  // ends at any moment still leaves whole records. The same errors as write_record; of a
+  // group that was written in part, the records that reached the file whole stay.
+  void write_records(std::span<const std::string_view> records) override;
+
   // Closes the file, releasing its lock; the same errors as write_record.
   void close();
 
  private:
   void lock();
-  void write_out(std::string_view bytes);
+  void start_writing();
+  void write_group();
   [[noreturn]] void fail_write(int error_number);
 
   std::string name_;
@@ -46,8 +59,10 @@ class ReportFile : public RecordSink {
   bool written_ = false;
   // Bytes of whole records in the file since it was cut.
   std::uint64_t size_ = 0;
-  // The record being written with its line end; its storage serves every record.
-  std::string framed_;
+  // The group of records being written, each with its line end, and the end of each record
+  // in it; their storage serves every group.
+  std::string group_;
+  std::vector<std::size_t> record_ends_;
 };
 
 }  // namespace qiro

@@ -18,8 +18,8 @@ using namespace report_texts;
 namespace {
 
 // The data rows of a column group are rendered in batches of this many nodes, by the threads of
-// the team, and then written one by one in the order of the nodes.
-constexpr std::int64_t kRowsPerBatch = 4096;
+// the team, and then handed to the report in the order of the nodes.
+constexpr std::int64_t kRowsPerBatch = 16384;
 // A batch of fewer rows is rendered by one thread.
 constexpr std::int64_t kRowsForTheTeam = 256;
 
@@ -52,7 +52,8 @@ struct ColumnGroup {
 // The data row of node l into ROW: l, its abscissa, then the orders of the group.
 void render_data_row(const RecordFormat& format, const ColumnGroup& group, std::int32_t l,
                      std::string& row) {
-  std::array<FieldItem, 2 + kColumnsPerGroup> items{l, node_abscissa(l, group.N, group.A, group.B)};
+  std::array<FieldItem, 2 + kColumnsPerGroup> items{
+      l, node_abscissa(l, group.N, group.A, group.B)};
   for (int k = 0; k <= group.last_column; ++k) {
     items[2 + k] = group.YSOL(group.J, group.first_order + k, l);
   }
@@ -85,13 +86,16 @@ void write_data_rows(RecordSink& report, const ColumnGroup& group) {
   node_block.render({}, block_record);
   const std::int64_t nodes = std::int64_t{group.N} + 1;
   std::vector<std::string> rows(static_cast<std::size_t>(std::min(nodes, kRowsPerBatch)));
+  std::vector<std::string_view> records;
   for (std::int64_t first = 0; first < nodes; first += kRowsPerBatch) {
     const std::int64_t count = std::min(nodes - first, kRowsPerBatch);
     render_data_rows(data_row, group, first, count, rows);
+    records.clear();
     for (std::int64_t i = 0; i < count; ++i) {
-      if ((first + i) % kNodesPerBlock == 0) report.write_record(block_record);
-      report.write_record(rows[static_cast<std::size_t>(i)]);
+      if ((first + i) % kNodesPerBlock == 0) records.push_back(block_record);
+      records.push_back(rows[static_cast<std::size_t>(i)]);
     }
+    report.write_records(records);
   }
 }
 

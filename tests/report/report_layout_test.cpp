@@ -123,10 +123,11 @@ TEST(ReportLayout, AbscissaIsComputedFromTheEnds) {
   EXPECT_EQ(report.lines[3], "   1   .13333E+01   .10000E+01");
 }
 
-// A table of many nodes, whose data rows a team of threads renders in batches: every record is
-// the one the record writer makes of its items alone, and the records come in node order.
+// A table of many nodes, whose data rows a team of threads renders in batches (of 16384 nodes):
+// every record is the one the record writer makes of its items alone, and the records come in
+// node order.
 TEST(ReportLayout, LongTableHoldsTheRowsOfEveryNodeInOrder) {
-  const int N = 10007;
+  const int N = 2 * 16384 + 7;
   const int LEVEL = 2;
   Table<double, 3> YSOL({Bounds{1, 1}, Bounds{0, LEVEL}, Bounds{0, N}});
   for (int k = 0; k <= LEVEL; ++k) {
