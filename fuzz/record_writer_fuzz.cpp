@@ -11,8 +11,9 @@
 // and every field is checked against rules derived here, not by the writer: its exact width;
 // for a finite value, the shape of the number and a value that reads back within half a unit
 // of its last digit (plus half a unit of the seventeenth digit, which the conversion through
-// seventeen digits may add); for a value that is not finite, its named text. A failed check
-// aborts, which libFuzzer reports as a crash.
+// seventeen digits may add); for a value that is not finite, its named text. The seventeen
+// digits themselves are checked against the whole exact expansion. A failed check aborts, which
+// libFuzzer reports as a crash.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -25,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "report/decimal_digits.hpp"
 #include "report/record_writer.hpp"
 
 namespace {
@@ -266,7 +268,19 @@ std::vector<double> next_to_rounding_boundary(double value) {
   return {boundary, std::nextafter(boundary, -HUGE_VAL), std::nextafter(boundary, HUGE_VAL)};
 }
 
+// The digits that every field starts from: the fixed-width conversion gives those of the whole
+// exact expansion.
+void check_digits(double value) {
+  if (!std::isfinite(value)) return;
+  const qiro::DecimalDigits fast = qiro::decimal_digits(value);
+  const qiro::DecimalDigits exact = qiro::exact_decimal_digits(value);
+  require(fast.significand == exact.significand && fast.exponent == exact.exponent &&
+              fast.negative == exact.negative,
+          "the digits differ from those of the exact expansion", "", value);
+}
+
 void check_single_fields(double value) {
+  check_digits(value);
   check_exponent_field(qiro::render_exponent_field(value, kExponentWidth, kExponentDigits),
                        value);
   check_general_field(qiro::render_general_field(value, kGeneralWidth, kGeneralDigits), value);
