@@ -1,16 +1,6 @@
 # Finds SuiteSparse's KLU and defines the imported target SuiteSparse::KLU: from the CMake
 # package that SuiteSparse 7 installs, else from the header and the libraries of earlier
-# releases (Debian 12 ships KLU 1.3 with SuiteSparse 5.12, without CMake files). The target
-# also links METIS (Debian: libmetis-dev), whose nested dissection orders the columns that KLU
-# factors where the system is a grid of unknowns by nodes.
-find_path(QIRO_METIS_INCLUDE_DIR metis.h)
-find_library(QIRO_METIS_LIBRARY metis)
-foreach(found QIRO_METIS_INCLUDE_DIR QIRO_METIS_LIBRARY)
-  if(NOT ${found})
-    message(FATAL_ERROR "METIS not found (${found}); Debian: apt-get install libmetis-dev")
-  endif()
-endforeach()
-
+# releases (Debian 12 ships KLU 1.3 with SuiteSparse 5.12, without CMake files).
 find_package(KLU CONFIG QUIET)
 if(NOT TARGET SuiteSparse::KLU)
   find_path(QIRO_KLU_INCLUDE_DIR klu.h PATH_SUFFIXES suitesparse)
@@ -32,7 +22,3 @@ if(NOT TARGET SuiteSparse::KLU)
                         ${QIRO_AMD_LIBRARY} ${QIRO_COLAMD_LIBRARY}
                         ${QIRO_SUITESPARSECONFIG_LIBRARY})
 endif()
-set_property(TARGET SuiteSparse::KLU APPEND PROPERTY
-             INTERFACE_INCLUDE_DIRECTORIES ${QIRO_METIS_INCLUDE_DIR})
-set_property(TARGET SuiteSparse::KLU APPEND PROPERTY
-             INTERFACE_LINK_LIBRARIES ${QIRO_METIS_LIBRARY})

@@ -66,6 +66,7 @@ install(FILES
   ${PROJECT_BINARY_DIR}/qiroConfigVersion.cmake
   cmake/qiro_problem_executable.cmake
   cmake/FindKLU.cmake
+  cmake/FindUMFPACK.cmake
   DESTINATION ${QIRO_INSTALL_CMAKEDIR})
 
 # Every example folder holds its problem file and the input it runs with.

@@ -267,7 +267,12 @@ std::vector<std::string> needed_libraries(const fs::path& program) {
   for (std::string line; std::getline(loaded, line);) {
     std::istringstream words(line);
     std::string name, arrow, path;
-    if (words >> name >> arrow >> path && arrow == "=>") found[name] = path;
+    if (!(words >> name >> arrow)) continue;
+    if (arrow == "=>" && words >> path) {
+      found[name] = path;
+    } else if (name.starts_with("/")) {
+      found[fs::path(name).filename().string()] = name;  // the dynamic loader, by its path
+    }
   }
   std::vector<std::string> libraries;
   for (std::string line; std::getline(dynamic, line);) {

@@ -15,7 +15,6 @@
 #include "base/run_end.hpp"
 #include "problem/probdef.hpp"
 #include "solver/core_tables.hpp"
-#include "solver/sparse/column_ordering.hpp"
 #include "solver/sparse/local_rule_system.hpp"
 #include "solver/sparse/sparse_lu.hpp"
 
@@ -94,23 +93,23 @@ std::optional<Table<double, 3>> dense_solution(const Problem& problem, std::int3
   return std::move(tables.YSOL);
 }
 
-// YSOL through the local-rule system, its columns in the given order, or none when it is
-// singular.
+// YSOL through the local-rule system, factored the given way, or none when it is singular.
 std::optional<Table<double, 3>> sparse_solution(const Problem& problem, std::int32_t N,
-                                                std::int32_t MDL, ColumnOrdering ordering) {
+                                                std::int32_t MDL,
+                                                SparseFactorisation factorisation) {
   Solve solve(problem, N, SolvePath::kLocalRules);
   const SparseSystem system = assemble_local_rule_system(
       solve.shape, solve.tables, MDL, (problem.B - problem.A) / N);
   std::vector<double> x;
-  if (!solve_sparse_system(system, EPS, ordering, x)) return std::nullopt;
+  if (!solve_sparse_system(system, EPS, factorisation, x)) return std::nullopt;
   take_derivatives(solve.shape, x, solve.tables);
   return std::move(solve.tables.YSOL);
 }
 
-// Both column orders of the sparse solve, which every problem is solved with.
-const std::pair<const char*, ColumnOrdering> kOrderings[] = {
-    {"minimum degree", ColumnOrdering::kMinimumDegree},
-    {"nested dissection", ColumnOrdering::kNestedDissection},
+// Both factorisations of the sparse solve, which every problem is solved with.
+const std::pair<const char*, SparseFactorisation> kFactorisations[] = {
+    {"left-looking", SparseFactorisation::kLeftLooking},
+    {"multifrontal", SparseFactorisation::kMultifrontal},
 };
 
 // The largest difference of the two solutions over the nodes, for each derivative of each
@@ -267,10 +266,10 @@ TEST(LocalRuleSystem, SolutionIsTheSolutionOfTheGlobalSystem) {
         SCOPED_TRACE(problem.name + ", MDL " + std::to_string(MDL) + ", N " + std::to_string(N));
         const std::optional<Table<double, 3>> dense = dense_solution(problem, N, MDL);
         ASSERT_TRUE(dense.has_value());
-        for (const auto& [name, ordering] : kOrderings) {
+        for (const auto& [name, factorisation] : kFactorisations) {
           SCOPED_TRACE(name);
           const std::optional<Table<double, 3>> sparse =
-              sparse_solution(problem, N, MDL, ordering);
+              sparse_solution(problem, N, MDL, factorisation);
           ASSERT_TRUE(sparse.has_value());
           EXPECT_LE(largest_relative_difference(problem, N, *dense, *sparse), 1e-10);
         }
@@ -318,74 +317,87 @@ TEST(LocalRuleSystem, SingularProblemsAreSingularOnBothPaths) {
     for (const std::int32_t MDL : {1, 2}) {
       SCOPED_TRACE(problem.name + ", MDL " + std::to_string(MDL));
       EXPECT_FALSE(dense_solution(problem, 10, MDL).has_value());
-      for (const auto& [name, ordering] : kOrderings) {
+      for (const auto& [name, factorisation] : kFactorisations) {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(sparse_solution(problem, 10, MDL, ordering).has_value());
+        EXPECT_FALSE(sparse_solution(problem, 10, MDL, factorisation).has_value());
       }
     }
   }
 }
 
-// Nested dissection for many unknowns per node coupled to few others (64 per node is the
-// least), minimum degree for few unknowns per node or rows that couple many.
-TEST(LocalRuleSystem, ColumnOrderingByTheShapeOfTheSystem) {
+// Multifrontal from 40 unknowns per node (a chain of 20 cells), whether the node blocks are
+// sparse or dense; left-looking below.
+TEST(LocalRuleSystem, FactorisationByTheShapeOfTheSystem) {
   struct Case {
     Problem problem;
     std::int32_t N;
-    ColumnOrdering ordering;
+    SparseFactorisation factorisation;
   };
   const Case cases[] = {
-      {{"built-in", {2, 2}, 0.0, 1.0, pose_builtin}, 500, ColumnOrdering::kMinimumDegree},
-      {{"chain of 31 cells", std::vector<std::int32_t>(31, 1), 0.0, 1.0, pose_chain}, 20,
-       ColumnOrdering::kMinimumDegree},
-      {{"chain of 32 cells", std::vector<std::int32_t>(32, 1), 0.0, 1.0, pose_chain}, 20,
-       ColumnOrdering::kNestedDissection},
+      {{"built-in", {2, 2}, 0.0, 1.0, pose_builtin}, 500, SparseFactorisation::kLeftLooking},
+      {{"chain of 19 cells", std::vector<std::int32_t>(19, 1), 0.0, 1.0, pose_chain}, 20,
+       SparseFactorisation::kLeftLooking},
+      {{"chain of 20 cells", std::vector<std::int32_t>(20, 1), 0.0, 1.0, pose_chain}, 20,
+       SparseFactorisation::kMultifrontal},
       {{"chain of 100 cells", std::vector<std::int32_t>(100, 1), 0.0, 1.0, pose_chain}, 4,
-       ColumnOrdering::kNestedDissection},
-      {{"chain of 32 coupled cells", std::vector<std::int32_t>(32, 1), 0.0, 1.0,
+       SparseFactorisation::kMultifrontal},
+      {{"chain of 20 coupled cells", std::vector<std::int32_t>(20, 1), 0.0, 1.0,
         pose_coupled_chain},
-       20, ColumnOrdering::kMinimumDegree},
+       20, SparseFactorisation::kMultifrontal},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.problem.name);
     Solve solve(c.problem, c.N, SolvePath::kLocalRules);
     const SparseSystem system = assemble_local_rule_system(solve.shape, solve.tables, 2, 0.1);
     EXPECT_EQ(system.per_node, solve.shape.R + solve.shape.T);
-    EXPECT_EQ(choose_column_ordering(system), c.ordering);
+    EXPECT_EQ(choose_factorisation(system), c.factorisation);
   }
 }
 
-// Every column once in the order, for patterns without neighbours, with a row over every
-// column, and of a grid.
-TEST(LocalRuleSystem, NestedDissectionOrdersEveryColumnOnce) {
+// Both factorisations on patterns without neighbours, with a row over every column, and of a
+// grid (4 on the diagonal, -1 for each of the four neighbours): the right-hand side is the sum
+// of each row, so the solution is 1 in every unknown.
+TEST(LocalRuleSystem, BothFactorisationsSolvePatternsOfEveryShape) {
   struct Pattern {
     std::string name;
     std::int32_t n;
-    std::vector<std::vector<std::int32_t>> rows_of_column;
+    std::vector<std::map<std::int32_t, double>> rows_of_column;
   };
-  std::vector<Pattern> patterns = {{"one entry", 1, {{0}}},
+  std::vector<Pattern> patterns = {{"one entry", 1, {{{0, 2.0}}}},
                                    {"diagonal", 5, {}},
-                                   {"arrow", 40, {{0}}},
+                                   {"arrow", 40, {{{0, 1.0}}}},
                                    {"grid of 30 by 30", 900, {}}};
-  for (std::int32_t j = 0; j < 5; ++j) patterns[1].rows_of_column.push_back({j});
-  for (std::int32_t j = 1; j < 40; ++j) patterns[2].rows_of_column.push_back({0, j});
+  for (std::int32_t j = 0; j < 5; ++j) patterns[1].rows_of_column.push_back({{j, 1.0 + j}});
+  for (std::int32_t j = 1; j < 40; ++j) patterns[2].rows_of_column.push_back({{0, 1.0}, {j, 1.0}});
   for (std::int32_t j = 0; j < 900; ++j) {
-    std::vector<std::int32_t>& rows = patterns[3].rows_of_column.emplace_back();
+    std::map<std::int32_t, double>& rows = patterns[3].rows_of_column.emplace_back();
     for (const std::int32_t i : {j - 30, j - 1, j, j + 1, j + 30}) {
-      if (i >= 0 && i < 900 && (i == j - 30 || i == j + 30 || i / 30 == j / 30)) rows.push_back(i);
+      if (i >= 0 && i < 900 && (i == j - 30 || i == j + 30 || i / 30 == j / 30)) {
+        rows[i] = i == j ? 4.0 : -1.0;
+      }
     }
   }
   for (const Pattern& pattern : patterns) {
-    SCOPED_TRACE(pattern.name);
-    std::vector<std::int32_t> Ap{0}, Ai;
-    for (const std::vector<std::int32_t>& rows : pattern.rows_of_column) {
-      Ai.insert(Ai.end(), rows.begin(), rows.end());
-      Ap.push_back(static_cast<std::int32_t>(Ai.size()));
+    SparseSystem system;
+    system.n = pattern.n;
+    system.per_node = pattern.n;
+    system.Ap.push_back(0);
+    system.b.assign(pattern.n, 0.0);
+    for (const std::map<std::int32_t, double>& rows : pattern.rows_of_column) {
+      for (const auto& [i, value] : rows) {
+        system.Ai.push_back(i);
+        system.Ax.push_back(value);
+        system.b[i] += value;
+      }
+      system.Ap.push_back(static_cast<std::int32_t>(system.Ai.size()));
     }
-    std::vector<std::int32_t> perm(pattern.n, -1);
-    order_by_nested_dissection(pattern.n, Ap.data(), Ai.data(), perm.data());
-    std::sort(perm.begin(), perm.end());
-    for (std::int32_t k = 0; k < pattern.n; ++k) EXPECT_EQ(perm[k], k);
+    for (const auto& [name, factorisation] : kFactorisations) {
+      SCOPED_TRACE(pattern.name + ", " + name);
+      std::vector<double> x;
+      ASSERT_TRUE(solve_sparse_system(system, EPS, factorisation, x));
+      ASSERT_EQ(x.size(), static_cast<std::size_t>(pattern.n));
+      for (const double value : x) EXPECT_NEAR(value, 1.0, 1e-13);
+    }
   }
 }
 

@@ -1,11 +1,12 @@
 #include "solver/sparse/sparse_lu.hpp"
 
 #include <klu.h>
+#include <umfpack.h>
 
 #include <algorithm>
 #include <cmath>
-#include <new>
-#include <stdexcept>
+#include <cstdint>
+#include <cstdlib>
 
 #include "base/run_end.hpp"
 
@@ -13,32 +14,30 @@ namespace qiro {
 
 namespace {
 
+// Fewest unknowns per node for which the multifrontal solve is the faster.
+constexpr std::int32_t kMultifrontalWidth = 40;
+
 [[noreturn]] void no_storage() {
   throw RunTimeError(ErrorNumber::kNoTableStorage, Operation::Allocate, "",
                      "no storage for the factors of the sparse system");
 }
 
-// KLU's ordering function for a diagonal block: nested dissection of its graph of A^T*A. No
-// exception may pass through KLU: a block whose order does not fit in storage returns 0, on
-// which KLU gives up the analysis. Otherwise returns a lower bound of the entries of L, from
-// which KLU sizes the first storage of the block's factors (and grows it as they need).
-int order_block_by_nested_dissection(int n, int* Ap, int* Ai, int* perm, klu_common*) {
-  try {
-    order_by_nested_dissection(n, Ap, Ai, perm);
-    return std::max(n, Ap[n]);
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
-  return 0;
-}
+// OpenBLAS, the BLAS linked for UMFPACK's fronts, starts a thread for every processor as it is
+// initialised, before main, and each of them spins for a while before it sleeps: beside the
+// team that the solver sizes itself (kernels/processors.hpp) that would oversubscribe the
+// processors at the start of every run, with or without --sparse, and under a limit of the
+// address space the threads' storage may not even fit. The multifrontal solve gains nothing
+// from BLAS threads (its updates add blocks of 32 columns into fronts of a few hundred;
+// measured no faster with 4, 8 or 14 threads than with one), so OpenBLAS is given one thread,
+// the caller's, unless OPENBLAS_NUM_THREADS names a count. OpenBLAS reads the count as it is
+// initialised: this constructor's priority puts it before OpenBLAS's own.
+[[gnu::constructor(101)]] void use_one_blas_thread() { setenv("OPENBLAS_NUM_THREADS", "1", 0); }
 
 // KLU's settings and objects, released through KLU.
 //   btf       the permutation to block triangular form: the blocks are factored one by one
 //             and a condition that fixes one unknown becomes a block of its own
-//   ordering  the column order of each block: COLAMD (1), or nested dissection through the
-//             ordering function (3). Both order columns for any choice of pivot rows: the
-//             system has no good diagonal to order for (the row of a condition at B sits
-//             with the rows of node 0)
+//   ordering  1: COLAMD, a column order for any choice of pivot rows (the system has no good
+//             diagonal to order for: the row of a condition at B sits with the rows of node 0)
 //   tol       1: partial pivoting, every pivot the largest magnitude in its column
 //   scale     2: every row divided by its largest magnitude, so that the pivots that the
 //             threshold tests do not depend on the units of the rows
@@ -47,15 +46,10 @@ struct Klu {
   klu_symbolic* symbolic = nullptr;
   klu_numeric* numeric = nullptr;
 
-  explicit Klu(ColumnOrdering ordering) {
+  Klu() {
     klu_defaults(&common);
     common.btf = 1;
-    if (ordering == ColumnOrdering::kNestedDissection) {
-      common.ordering = 3;
-      common.user_order = order_block_by_nested_dissection;
-    } else {
-      common.ordering = 1;
-    }
+    common.ordering = 1;
     common.tol = 1.0;
     common.scale = 2;
   }
@@ -67,19 +61,15 @@ struct Klu {
   }
 };
 
-// The smallest magnitude on the diagonal of U: the pivots of the scaled matrix.
-double smallest_pivot(const klu_numeric& numeric) {
-  const double* diagonal = static_cast<const double*>(numeric.Udiag);
+// The smallest magnitude among the N pivots in DIAGONAL.
+double smallest_magnitude(const double* diagonal, std::int64_t n) {
   double smallest = INFINITY;
-  for (int k = 0; k < numeric.n; ++k) smallest = std::min(smallest, std::fabs(diagonal[k]));
+  for (std::int64_t k = 0; k < n; ++k) smallest = std::min(smallest, std::fabs(diagonal[k]));
   return smallest;
 }
 
-}  // namespace
-
-bool solve_sparse_system(const SparseSystem& system, double EPS, ColumnOrdering ordering,
-                         std::vector<double>& x) {
-  Klu klu(ordering);
+bool solve_left_looking(const SparseSystem& system, double EPS, std::vector<double>& x) {
+  Klu klu;
   // KLU reads the matrix without changing it; its interface is not const-qualified.
   int* Ap = const_cast<int*>(system.Ap.data());
   int* Ai = const_cast<int*>(system.Ai.data());
@@ -92,14 +82,94 @@ bool solve_sparse_system(const SparseSystem& system, double EPS, ColumnOrdering 
     if (klu.common.status == KLU_SINGULAR) return false;
     no_storage();
   }
-  if (!(smallest_pivot(*klu.numeric) > EPS)) return false;
+  // The diagonal of U holds the pivots of the scaled matrix.
+  const double* pivots = static_cast<const double*>(klu.numeric->Udiag);
+  if (!(smallest_magnitude(pivots, klu.numeric->n) > EPS)) return false;
   x = system.b;
   if (!klu_solve(klu.symbolic, klu.numeric, system.n, 1, x.data(), &klu.common)) no_storage();
   return true;
 }
 
+// UMFPACK's settings and objects, released through UMFPACK; its 64-bit interface, because the
+// factors of a large system outgrow the 32-bit one's storage long before the system outgrows
+// 32-bit indices (the heat chain of 100 cells at N = 10,000 already does).
+//   STRATEGY         unsymmetric: columns ordered for any choice of pivot rows, as for KLU
+//   ORDERING         CHOLMOD: COLAMD, and METIS nested dissection of A^T*A where COLAMD's
+//                    order fills much (a grid of many unknowns by many nodes)
+//   PIVOT_TOLERANCE  1: partial pivoting, every pivot the largest magnitude in its column
+//   SCALE            every row divided by its largest magnitude, as for KLU
+//   IRSTEP           0: the solution of the factored system without iterative refinement,
+//                    as the left-looking solve and the specified solve give it
+struct Umfpack {
+  double control[UMFPACK_CONTROL];
+  double info[UMFPACK_INFO];
+  void* symbolic = nullptr;
+  void* numeric = nullptr;
+
+  Umfpack() {
+    umfpack_dl_defaults(control);
+    control[UMFPACK_STRATEGY] = UMFPACK_STRATEGY_UNSYMMETRIC;
+    control[UMFPACK_ORDERING] = UMFPACK_ORDERING_CHOLMOD;
+    control[UMFPACK_PIVOT_TOLERANCE] = 1.0;
+    control[UMFPACK_SCALE] = UMFPACK_SCALE_MAX;
+    control[UMFPACK_IRSTEP] = 0;
+  }
+  Umfpack(const Umfpack&) = delete;
+  Umfpack& operator=(const Umfpack&) = delete;
+  ~Umfpack() {
+    if (numeric != nullptr) umfpack_dl_free_numeric(&numeric);
+    if (symbolic != nullptr) umfpack_dl_free_symbolic(&symbolic);
+  }
+};
+
+bool solve_multifrontal(const SparseSystem& system, double EPS, std::vector<double>& x) {
+  const std::vector<SuiteSparse_long> Ap(system.Ap.begin(), system.Ap.end());
+  const std::vector<SuiteSparse_long> Ai(system.Ai.begin(), system.Ai.end());
+  const double* Ax = system.Ax.data();
+  Umfpack umfpack;
+  if (umfpack_dl_symbolic(system.n, system.n, Ap.data(), Ai.data(), Ax, &umfpack.symbolic,
+                          umfpack.control, umfpack.info) != UMFPACK_OK) {
+    no_storage();
+  }
+  // A zero pivot, or none at all for a column, leaves factors with zeros on the diagonal.
+  const SuiteSparse_long status = umfpack_dl_numeric(Ap.data(), Ai.data(), Ax, umfpack.symbolic,
+                                                     &umfpack.numeric, umfpack.control,
+                                                     umfpack.info);
+  if (status != UMFPACK_OK && status != UMFPACK_WARNING_singular_matrix) no_storage();
+  umfpack_dl_free_symbolic(&umfpack.symbolic);
+  // The diagonal of U holds the pivots of the scaled matrix.
+  std::vector<double> pivots(static_cast<std::size_t>(system.n));
+  if (umfpack_dl_get_numeric(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, pivots.data(), nullptr, nullptr,
+                             umfpack.numeric) != UMFPACK_OK) {
+    no_storage();
+  }
+  if (!(smallest_magnitude(pivots.data(), system.n) > EPS)) return false;
+  x.assign(static_cast<std::size_t>(system.n), 0.0);
+  if (umfpack_dl_solve(UMFPACK_A, Ap.data(), Ai.data(), Ax, x.data(), system.b.data(),
+                       umfpack.numeric, umfpack.control, umfpack.info) != UMFPACK_OK) {
+    no_storage();
+  }
+  return true;
+}
+
+}  // namespace
+
+SparseFactorisation choose_factorisation(const SparseSystem& system) {
+  return system.per_node >= kMultifrontalWidth ? SparseFactorisation::kMultifrontal
+                                               : SparseFactorisation::kLeftLooking;
+}
+
+bool solve_sparse_system(const SparseSystem& system, double EPS,
+                         SparseFactorisation factorisation, std::vector<double>& x) {
+  if (factorisation == SparseFactorisation::kMultifrontal) {
+    return solve_multifrontal(system, EPS, x);
+  }
+  return solve_left_looking(system, EPS, x);
+}
+
 bool solve_sparse_system(const SparseSystem& system, double EPS, std::vector<double>& x) {
-  return solve_sparse_system(system, EPS, choose_column_ordering(system), x);
+  return solve_sparse_system(system, EPS, choose_factorisation(system), x);
 }
 
 }  // namespace qiro

@@ -1,0 +1,38 @@
+# Finds SuiteSparse's UMFPACK and defines the imported target SuiteSparse::UMFPACK. UMFPACK and
+# CHOLMOD (whose analysis gives UMFPACK its METIS order) are linked from their archives, with
+# the BLAS from OpenBLAS's archive (Debian: libsuitesparse-dev, libopenblas-dev), so that the
+# BLAS is part of the program: the shared libraries of UMFPACK and CHOLMOD would load the
+# system's libblas.so.3, and OpenBLAS, loaded so, starts a thread for every processor before
+# the program can ask it for one (sparse_lu.cpp). AMD, CAMD, COLAMD, CCOLAMD, SuiteSparse's
+# configuration and METIS, which use no BLAS, stay shared.
+find_path(QIRO_UMFPACK_INCLUDE_DIR umfpack.h PATH_SUFFIXES suitesparse)
+find_library(QIRO_UMFPACK_ARCHIVE libumfpack.a)
+find_library(QIRO_CHOLMOD_ARCHIVE libcholmod.a)
+find_library(QIRO_OPENBLAS_ARCHIVE libopenblas.a)
+find_library(QIRO_CAMD_LIBRARY camd)
+find_library(QIRO_CCOLAMD_LIBRARY ccolamd)
+find_library(QIRO_UMFPACK_AMD_LIBRARY amd)
+find_library(QIRO_UMFPACK_COLAMD_LIBRARY colamd)
+find_library(QIRO_UMFPACK_CONFIG_LIBRARY suitesparseconfig)
+find_library(QIRO_METIS_LIBRARY metis)
+find_package(Threads REQUIRED)
+foreach(found QIRO_UMFPACK_INCLUDE_DIR QIRO_UMFPACK_ARCHIVE QIRO_CHOLMOD_ARCHIVE
+        QIRO_CAMD_LIBRARY QIRO_CCOLAMD_LIBRARY QIRO_UMFPACK_AMD_LIBRARY
+        QIRO_UMFPACK_COLAMD_LIBRARY QIRO_UMFPACK_CONFIG_LIBRARY QIRO_METIS_LIBRARY)
+  if(NOT ${found})
+    message(FATAL_ERROR
+            "SuiteSparse UMFPACK not found (${found}); Debian: apt-get install libsuitesparse-dev")
+  endif()
+endforeach()
+if(NOT QIRO_OPENBLAS_ARCHIVE)
+  message(FATAL_ERROR "OpenBLAS's archive not found; Debian: apt-get install libopenblas-dev")
+endif()
+if(NOT TARGET SuiteSparse::UMFPACK)
+  add_library(SuiteSparse::UMFPACK INTERFACE IMPORTED)
+  target_include_directories(SuiteSparse::UMFPACK INTERFACE ${QIRO_UMFPACK_INCLUDE_DIR})
+  target_link_libraries(SuiteSparse::UMFPACK INTERFACE
+                        ${QIRO_UMFPACK_ARCHIVE} ${QIRO_CHOLMOD_ARCHIVE} ${QIRO_CAMD_LIBRARY}
+                        ${QIRO_CCOLAMD_LIBRARY} ${QIRO_UMFPACK_AMD_LIBRARY}
+                        ${QIRO_UMFPACK_COLAMD_LIBRARY} ${QIRO_UMFPACK_CONFIG_LIBRARY}
+                        ${QIRO_METIS_LIBRARY} ${QIRO_OPENBLAS_ARCHIVE} Threads::Threads m)
+endif()
