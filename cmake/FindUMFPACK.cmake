@@ -1,14 +1,17 @@
 # Finds SuiteSparse's UMFPACK and defines the imported target SuiteSparse::UMFPACK. UMFPACK and
 # CHOLMOD (whose analysis gives UMFPACK its METIS order) are linked from their archives, with
-# the BLAS from OpenBLAS's archive (Debian: libsuitesparse-dev, libopenblas-dev), so that the
-# BLAS is part of the program: the shared libraries of UMFPACK and CHOLMOD would load the
-# system's libblas.so.3, and OpenBLAS, loaded so, starts a thread for every processor before
-# the program can ask it for one (sparse_lu.cpp). AMD, CAMD, COLAMD, CCOLAMD, SuiteSparse's
+# the BLAS from the archive of OpenBLAS's serial build (Debian: libsuitesparse-dev,
+# libopenblas-serial-dev), so that the BLAS is part of the program and starts no threads: the
+# shared libraries of UMFPACK and CHOLMOD would load the system's libblas.so.3, and a threaded
+# OpenBLAS, loaded or linked, starts a thread for every processor before main, beside the team
+# that the solver sizes itself (kernels/processors.hpp). The multifrontal solve gains nothing
+# from BLAS threads: its updates add blocks of 32 columns into fronts of a few hundred. AMD, CAMD, COLAMD, CCOLAMD, SuiteSparse's
 # configuration and METIS, which use no BLAS, stay shared.
 find_path(QIRO_UMFPACK_INCLUDE_DIR umfpack.h PATH_SUFFIXES suitesparse)
 find_library(QIRO_UMFPACK_ARCHIVE libumfpack.a)
 find_library(QIRO_CHOLMOD_ARCHIVE libcholmod.a)
-find_library(QIRO_OPENBLAS_ARCHIVE libopenblas.a)
+find_library(QIRO_OPENBLAS_ARCHIVE libopenblas.a
+             PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/openblas-serial NO_DEFAULT_PATH)
 find_library(QIRO_CAMD_LIBRARY camd)
 find_library(QIRO_CCOLAMD_LIBRARY ccolamd)
 find_library(QIRO_UMFPACK_AMD_LIBRARY amd)
@@ -25,7 +28,7 @@ foreach(found QIRO_UMFPACK_INCLUDE_DIR QIRO_UMFPACK_ARCHIVE QIRO_CHOLMOD_ARCHIVE
   endif()
 endforeach()
 if(NOT QIRO_OPENBLAS_ARCHIVE)
-  message(FATAL_ERROR "OpenBLAS's archive not found; Debian: apt-get install libopenblas-dev")
+  message(FATAL_ERROR "the archive of OpenBLAS's serial build not found; Debian: apt-get install libopenblas-serial-dev")
 endif()
 if(NOT TARGET SuiteSparse::UMFPACK)
   add_library(SuiteSparse::UMFPACK INTERFACE IMPORTED)

@@ -24,5 +24,5 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Building a problem program of one's own takes CMake, the C++ compiler and the libraries
 # that the solver library links, to link with.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "cmake (>= 3.20), g++, libsuitesparse-dev, libmetis-dev, libopenblas-dev")
+    "cmake (>= 3.20), g++, libsuitesparse-dev, libmetis-dev, libopenblas-serial-dev")
 include(CPack)

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 
 #include "base/run_end.hpp"
 
@@ -21,17 +20,6 @@ constexpr std::int32_t kMultifrontalWidth = 40;
   throw RunTimeError(ErrorNumber::kNoTableStorage, Operation::Allocate, "",
                      "no storage for the factors of the sparse system");
 }
-
-// OpenBLAS, the BLAS linked for UMFPACK's fronts, starts a thread for every processor as it is
-// initialised, before main, and each of them spins for a while before it sleeps: beside the
-// team that the solver sizes itself (kernels/processors.hpp) that would oversubscribe the
-// processors at the start of every run, with or without --sparse, and under a limit of the
-// address space the threads' storage may not even fit. The multifrontal solve gains nothing
-// from BLAS threads (its updates add blocks of 32 columns into fronts of a few hundred;
-// measured no faster with 4, 8 or 14 threads than with one), so OpenBLAS is given one thread,
-// the caller's, unless OPENBLAS_NUM_THREADS names a count. OpenBLAS reads the count as it is
-// initialised: this constructor's priority puts it before OpenBLAS's own.
-[[gnu::constructor(101)]] void use_one_blas_thread() { setenv("OPENBLAS_NUM_THREADS", "1", 0); }
 
 // KLU's settings and objects, released through KLU.
 //   btf       the permutation to block triangular form: the blocks are factored one by one
