@@ -184,4 +184,31 @@ void assemble_condition_rows(const SystemShape& shape, CoreTables& tables) {
   }
 }
 
+void assign_right_hand_side(const SystemShape& shape, CoreTables& tables) {
+  for (std::int32_t c = 1; c <= shape.T; ++c) tables.RHS(c, 1) = tables.BVAL(c);
+  for (std::int32_t i = 1; i <= shape.R; ++i) {
+    for (std::int32_t l = 0; l <= shape.N; ++l) {
+      tables.RHS(shape.EQROW(i) + l, 1) = tables.FEQ(i, l);
+    }
+  }
+}
+
+void recover_derivatives(const SystemShape& shape, CoreTables& tables) {
+  const std::int32_t N = shape.N;
+  for (std::int32_t j = 1; j <= shape.R; ++j) {
+    const std::int32_t m = shape.order(j);
+    for (std::int32_t l = 0; l <= N; ++l) {
+      tables.VEC(l) = tables.RHS(shape.NDCOL(j) + l, 1);
+      tables.YSOL(j, m, l) = tables.VEC(l);
+    }
+    for (std::int32_t k = m - 1; k >= 0; --k) {
+      VMULT(N, tables.AINT, tables.VEC, tables.WRK);
+      for (std::int32_t p = 0; p <= N; ++p) {
+        tables.VEC(p) = tables.RHS(shape.IVCOL[j] + k, 1) + tables.VEC(p);
+        tables.YSOL(j, k, p) = tables.VEC(p);
+      }
+    }
+  }
+}
+
 }  // namespace qiro

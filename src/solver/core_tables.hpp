@@ -91,4 +91,13 @@ void assemble_collocation_rows(const SystemShape& shape, CoreTables& tables);
 // order the unknown does not have, or a node beyond N.
 void assemble_condition_rows(const SystemShape& shape, CoreTables& tables);
 
+// Sets RHS: the condition values BVAL in rows 1..T, the right-hand sides FEQ in the rows of
+// every equation at every node.
+void assign_right_hand_side(const SystemShape& shape, CoreTables& tables);
+
+// Rebuilds every derivative of every unknown at every node into YSOL from the solution in RHS:
+// each lower derivative is the integral from A of the next higher one (through AINT, in VEC
+// and WRK) plus its value at A.
+void recover_derivatives(const SystemShape& shape, CoreTables& tables);
+
 }  // namespace qiro

@@ -68,28 +68,12 @@ std::optional<Table<double, 3>> dense_solution(const Problem& problem, std::int3
   build_XPOW(shape, tables);
   assemble_collocation_rows(shape, tables);
   tables.APOW = {};
-  for (std::int32_t c = 1; c <= shape.T; ++c) tables.RHS(c, 1) = tables.BVAL(c);
-  for (std::int32_t i = 1; i <= shape.R; ++i) {
-    for (std::int32_t l = 0; l <= N; ++l) tables.RHS(shape.EQROW(i) + l, 1) = tables.FEQ(i, l);
-  }
+  assign_right_hand_side(shape, tables);
   assemble_condition_rows(shape, tables);
   std::int32_t KWJ = 0;
   LINSOL(shape.NT, 1, tables.C1, tables.RHS, EPS, KWJ);
   if (KWJ == 1) return std::nullopt;
-  for (std::int32_t j = 1; j <= shape.R; ++j) {
-    const std::int32_t m = shape.order(j);
-    for (std::int32_t l = 0; l <= N; ++l) {
-      tables.VEC(l) = tables.RHS(shape.NDCOL(j) + l, 1);
-      tables.YSOL(j, m, l) = tables.VEC(l);
-    }
-    for (std::int32_t k = m - 1; k >= 0; --k) {
-      VMULT(N, tables.AINT, tables.VEC, tables.WRK);
-      for (std::int32_t l = 0; l <= N; ++l) {
-        tables.VEC(l) = tables.RHS(shape.IVCOL[j] + k, 1) + tables.VEC(l);
-        tables.YSOL(j, k, l) = tables.VEC(l);
-      }
-    }
-  }
+  recover_derivatives(shape, tables);
   return std::move(tables.YSOL);
 }
 
