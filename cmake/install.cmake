@@ -1,7 +1,8 @@
 # What cmake --install puts in place beside the programs (whose rules stand where they are
 # defined): everything a problem program is built from - the problem-definition header with
 # every header it includes, the static libraries, the CMake package qiro - and the examples
-# with their inputs, the sample input, the README and the manual pages.
+# with their inputs, the sample input, the README with the documents of doc/ and the manual
+# pages.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -77,8 +78,10 @@ install(DIRECTORY sample/ DESTINATION ${QIRO_INSTALL_DATADIR}/sample)
 if(TARGET qiro-expr)
   install(FILES src/problem/QIRO-PROBLEM.DAT DESTINATION ${QIRO_INSTALL_DATADIR}/sample)
 endif()
+# The README and, below it as in the source tree, every file of doc/ (the documents and their
+# pictures), so that the links between them hold in the installed tree too.
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES doc/sample-solution.svg DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
+install(DIRECTORY doc/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 
 # The manual pages carry the version and are installed compressed.
 find_program(QIRO_GZIP gzip REQUIRED)

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/commands.hpp"
+#include "support/markdown.hpp"
 #include "support/run_qiro.hpp"
 #include "support/run_texts.hpp"
 
@@ -44,6 +45,7 @@ const std::vector<std::string> kInstalledFiles = {
     "share/qiro/examples/heat_chain/QIRO-INPUT.DAT",
     "share/qiro/sample/QIRO-INPUT.DAT",
     "share/doc/qiro/README.md",
+    "share/doc/qiro/doc/glossary.md",
     "share/man/man1/qiro.1.gz",
     "share/man/man1/qiro-plot.1.gz",
 };
@@ -166,6 +168,16 @@ TEST(InstalledQiro, ProblemProgramsBuiltOutsideTheTreeRunAsTheTreesOwn) {
     const std::string title = text.substr(0, text.find('\n'));
     EXPECT_TRUE(title.starts_with(".TH ")) << page.path() << ": " << title;
     EXPECT_NE(title.find(" \"qiro " QIRO_VERSION "\" "), std::string::npos) << title;
+  }
+  // The documents: the README and every file of doc/ below it, as in the source tree, so that
+  // every link between them leads to an installed file and heading.
+  const fs::path documents = prefix / "share/doc/qiro";
+  for (const auto& entry : fs::directory_iterator(fs::path(QIRO_SOURCE_DIR) / "doc")) {
+    EXPECT_TRUE(fs::is_regular_file(documents / "doc" / entry.path().filename())) << entry.path();
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(documents)) {
+    if (entry.path().extension() != ".md") continue;
+    for (const std::string& broken : broken_links(entry.path())) ADD_FAILURE() << broken;
   }
 
   // The examples from their installed folders, and a problem that writes outside a table,
