@@ -10,25 +10,29 @@
 #include <cstdint>
 #include <vector>
 
-#include "kernels/chain_gemm.hpp"
+#include "kernels/linsol/block_update.hpp"
 
 namespace {
 
-// The tile: KC steps over strips of 8 and tiles of 6, as chain::subtract_products takes them.
+// The tile: KC steps over strips of 8 and tiles of 6, as block_update::subtract_products takes
+// them.
 constexpr qiro::Index kTileSteps = 256;
 constexpr int kTileRepeats = 512;
 
+constexpr qiro::Index kStripRows = qiro::block_update::kStripRows;
+constexpr qiro::Index kTileColumns = qiro::block_update::kTileColumns;
+
 struct Tile {
-  std::vector<double> a = std::vector<double>(qiro::chain::kStripRows * kTileSteps, 1e-3);
-  std::vector<double> b = std::vector<double>(qiro::chain::kTileColumns * kTileSteps, 1e-3);
-  std::vector<double> c = std::vector<double>(qiro::chain::kStripRows * qiro::chain::kTileColumns, 1.0);
+  std::vector<double> a = std::vector<double>(kStripRows * kTileSteps, 1e-3);
+  std::vector<double> b = std::vector<double>(kTileColumns * kTileSteps, 1e-3);
+  std::vector<double> c = std::vector<double>(kStripRows * kTileColumns, 1.0);
 };
 
 double linsol_tile(std::int64_t repeats) {
   static Tile t;
   for (std::int64_t r = 0; r < repeats; ++r) {
-    qiro::chain::subtract_products(8, 6, kTileSteps, t.a.data(), 8 * kTileSteps, t.b.data(),
-                                   6 * kTileSteps, t.c.data(), 8);
+    qiro::block_update::subtract_products(8, 6, kTileSteps, t.a.data(), 8 * kTileSteps,
+                                          t.b.data(), 6 * kTileSteps, t.c.data(), 8);
   }
   return t.c[0];
 }

@@ -4,7 +4,7 @@
 # libopenblas-serial-dev), so that the BLAS is part of the program and starts no threads: the
 # shared libraries of UMFPACK and CHOLMOD would load the system's libblas.so.3, and a threaded
 # OpenBLAS, loaded or linked, starts a thread for every processor before main, beside the team
-# that the solver sizes itself (kernels/processors.hpp). The multifrontal solve gains nothing
+# that the solver sizes itself (base/process_limits.hpp). The multifrontal solve gains nothing
 # from BLAS threads: its updates add blocks of 32 columns into fronts of a few hundred. AMD, CAMD, COLAMD, CCOLAMD, SuiteSparse's
 # configuration and METIS, which use no BLAS, stay shared.
 find_path(QIRO_UMFPACK_INCLUDE_DIR umfpack.h PATH_SUFFIXES suitesparse)

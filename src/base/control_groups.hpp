@@ -1,5 +1,5 @@
-// The control groups of this process, for the limits their files set: the CPU quota that
-// sizes the kernels' teams, the memory limit that bounds the tables of a run.
+// The control groups of this process, whose files set limits on what it may use: the CPU
+// quota and the memory limit, which process_limits.hpp reads from them.
 //
 // /proc/self/cgroup names the group of the process in each hierarchy: "0::PATH" in the unified
 // hierarchy (cgroup v2, mounted at /sys/fs/cgroup), "ID:CONTROLLERS:PATH" in a v1 hierarchy

@@ -17,6 +17,10 @@ namespace qiro {
 using Matrix = Table<double, 2>;
 using NodeVector = Table<double, 1>;
 
+// Positions and extents inside the kernels: 64 bits, so that products such as NT*NT cannot
+// overflow.
+using Index = std::int64_t;
+
 // Builds the integration matrix for the nodes x(l) = A + l*H, l = 0..N: row l holds the
 // weights of the integral from A to x(l),
 //     integral from A to x(l) of f(x) dx  ~  sum over p = 0..N of AINT(l,p)*f(x(p)).

@@ -15,7 +15,6 @@
 #pragma once
 
 #include <atomic>
-#include <cstdint>
 
 #if defined(__x86_64__) || defined(__i386__)
 #define QIRO_X86 1
@@ -24,13 +23,7 @@
 #define QIRO_X86 0
 #endif
 
-namespace qiro {
-
-// Positions and extents in the kernels: 64 bits, so that products such as NT*NT cannot
-// overflow.
-using Index = std::int64_t;
-
-namespace simd {
+namespace qiro::simd {
 
 // Four doubles side by side: one register of a 256-bit vector unit; the portable path applies
 // the same lane operations in narrower registers.
@@ -67,5 +60,4 @@ class PortablePathsOnly {
   bool previous_;
 };
 
-}  // namespace simd
-}  // namespace qiro
+}  // namespace qiro::simd

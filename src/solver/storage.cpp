@@ -1,12 +1,11 @@
 #include "solver/storage.hpp"
 
-#include <unistd.h>
-
-#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "base/limits.hpp"
+#include "base/process_limits.hpp"
 #include "base/run_end.hpp"
 #include "kernels/kernels.hpp"
 
@@ -16,28 +15,6 @@ namespace {
 
 constexpr double kReal = sizeof(double);
 constexpr double kInteger = sizeof(std::int32_t);
-
-std::optional<double> smaller(std::optional<double> a, std::optional<double> b) {
-  if (!a) return b;
-  if (!b) return a;
-  return std::min(*a, *b);
-}
-
-// The limit that one group's directory sets.
-std::optional<double> memory_limit_at(const GroupDirectory& group) {
-  const auto text = file_text(group.path + (group.unified ? "/memory.max" : "/memory.limit_in_bytes"));
-  if (!text) return std::nullopt;
-  const auto bytes = leading_number(*text);
-  if (!bytes) return std::nullopt;
-  return static_cast<double>(*bytes);
-}
-
-std::optional<double> physical_memory() {
-  const long pages = ::sysconf(_SC_PHYS_PAGES);
-  const long page_size = ::sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || page_size <= 0) return std::nullopt;
-  return static_cast<double>(pages) * static_cast<double>(page_size);
-}
 
 std::string mebibytes(double bytes) {
   return std::to_string(static_cast<long long>(std::ceil(bytes / 1048576.0))) + " MiB";
@@ -70,24 +47,16 @@ SolveStorage storage_of_solve(std::int64_t R, std::int64_t MM, std::int64_t N, s
   return storage;
 }
 
-std::optional<double> memory_limit_of_groups(const std::vector<GroupDirectory>& groups) {
-  std::optional<double> limit;
-  for (const GroupDirectory& group : groups) limit = smaller(limit, memory_limit_at(group));
-  return limit;
-}
-
 void require_storage(std::int64_t R, std::int64_t MM, std::int64_t N, std::int64_t T,
                      std::int64_t NT) {
   const double needed = storage_of_solve(R, MM, N, T, NT).peak();
-  const std::optional<double> group_limit = memory_limit_of_groups(own_group_directories("memory"));
-  const std::optional<double> available = smaller(physical_memory(), group_limit);
-  if (!available || needed <= *available) return;
-  const bool by_group = group_limit && *group_limit == *available;
+  const std::optional<UsableMemory> available = usable_memory();
+  if (!available || needed <= available->bytes) return;
   throw RunTimeError(ErrorNumber::kNoTableStorage, Operation::Allocate, "",
                      "the tables of the solve need " + mebibytes(needed) + ", more than the " +
-                         mebibytes(*available) +
-                         (by_group ? " that the memory limit of the run allows"
-                                   : " of the machine's memory"));
+                         mebibytes(available->bytes) +
+                         (available->set_by_groups ? " that the memory limit of the run allows"
+                                                   : " of the machine's memory"));
 }
 
 }  // namespace qiro

@@ -4,10 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <vector>
-
-#include "base/control_groups.hpp"
 
 namespace qiro {
 
@@ -36,10 +32,6 @@ struct SolveStorage {
 //   NT  in  order of the system, (N+1)*R + T
 SolveStorage storage_of_solve(std::int64_t R, std::int64_t MM, std::int64_t N, std::int64_t T,
                               std::int64_t NT);
-
-// The smallest memory limit that the groups in GROUPS set (cgroup v2 memory.max, where "max"
-// sets none; v1 memory.limit_in_bytes), in bytes; empty when none sets one.
-std::optional<double> memory_limit_of_groups(const std::vector<GroupDirectory>& groups);
 
 // Throws RunTimeError F6773, before anything is allocated, when the peak storage of the solve
 // exceeds the memory the run may use: the smaller of the machine's physical memory and the

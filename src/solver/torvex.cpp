@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/limits.hpp"
+#include "base/process_limits.hpp"
 #include "base/run_end.hpp"
-#include "kernels/processors.hpp"
 #include "problem/probdef.hpp"
 #include "report/record_writer.hpp"
 #include "report/report_layout.hpp"

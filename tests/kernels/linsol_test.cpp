@@ -12,9 +12,9 @@
 #include <omp.h>
 
 #include "kernels/kernels.hpp"
-#include "kernels/chain_gemm.hpp"
-#include "kernels/linsol_blocked.hpp"
-#include "kernels/linsol_columns.hpp"
+#include "kernels/linsol/block_update.hpp"
+#include "kernels/linsol/blocked.hpp"
+#include "kernels/linsol/columns.hpp"
 #include "kernels/simd.hpp"
 #include "support/reference_linsol.hpp"
 
@@ -308,15 +308,16 @@ TEST(Linsol, ProductKernelMatchesPlainChains) {
           }
         }
       }
-      const Index stride = shape.kc * chain::kTileColumns;
-      std::vector<double> packed_a(static_cast<std::size_t>(chain::packed_size(shape.m, shape.kc)));
+      const Index stride = shape.kc * block_update::kTileColumns;
+      std::vector<double> packed_a(
+          static_cast<std::size_t>(block_update::packed_size(shape.m, shape.kc)));
       std::vector<double> packed_b(static_cast<std::size_t>(
-          (shape.n + chain::kTileColumns - 1) / chain::kTileColumns * stride));
-      chain::pack_strips(shape.m, shape.kc, a.data(), ld, packed_a.data());
-      chain::pack_tiles(shape.kc, shape.n, b.data(), shape.kc + 2, packed_b.data(), stride);
-      chain::subtract_products(shape.m, shape.n, shape.kc, packed_a.data(),
-                               chain::kStripRows * shape.kc, packed_b.data(), stride, c.data(),
-                               ld);
+          (shape.n + block_update::kTileColumns - 1) / block_update::kTileColumns * stride));
+      block_update::pack_strips(shape.m, shape.kc, a.data(), ld, packed_a.data());
+      block_update::pack_tiles(shape.kc, shape.n, b.data(), shape.kc + 2, packed_b.data(), stride);
+      block_update::subtract_products(shape.m, shape.n, shape.kc, packed_a.data(),
+                                      block_update::kStripRows * shape.kc, packed_b.data(),
+                                      stride, c.data(), ld);
       EXPECT_EQ(std::memcmp(c.data(), expected.data(), c.size() * sizeof(double)), 0);
     }
   }

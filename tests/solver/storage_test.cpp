@@ -1,20 +1,17 @@
-// The storage counted for a solve: by hand for the sample's sizes, against the tables that
-// create_tables makes, and the memory limits of control-group files.
+// The storage counted for a solve: by hand for the sample's sizes, and against the tables that
+// create_tables makes.
 #include "solver/storage.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "solver/core_tables.hpp"
 
 namespace qiro {
 namespace {
-
-namespace fs = std::filesystem;
 
 // The sample: R = 2, MM = 2, N = 10, T = 4, NT = 26. Bytes of each table, from its extents:
 // KEQ 4*2*2*3 = 48, PEQ 8*2*2*3*11 = 1056, FEQ 8*2*11 = 176, BCODE 8*4*2 = 64,
@@ -56,53 +53,6 @@ TEST(Storage, CountsEveryTableThatIsCreated) {
     const CoreTables tables = create_tables(make_shape(R, MM, c.N, T, NT, MORD));
     EXPECT_EQ(storage_of_solve(R, MM, c.N, T, NT).tables,
               static_cast<double>(bytes_of_tables(tables)));
-  }
-}
-
-// Files of control groups in a directory of their own.
-class GroupFiles {
- public:
-  GroupFiles() {
-    std::string pattern = (fs::temp_directory_path() / "qiro-groups-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
-  }
-  ~GroupFiles() { fs::remove_all(root_); }
-  GroupDirectory group(const std::string& name, bool unified, const std::string& limit = "") {
-    const fs::path directory = root_ / name;
-    fs::create_directories(directory);
-    if (!limit.empty()) {
-      std::ofstream(directory / (unified ? "memory.max" : "memory.limit_in_bytes")) << limit;
-    }
-    return {directory.string(), unified};
-  }
-
- private:
-  fs::path root_;
-};
-
-TEST(Storage, MemoryLimitOfGroupFiles) {
-  GroupFiles files;
-  const GroupDirectory none_v2 = files.group("a", true, "max\n");
-  const GroupDirectory limit_v2 = files.group("b", true, "536870912\n");
-  const GroupDirectory no_file = files.group("c", true);
-  const GroupDirectory none_v1 = files.group("d", false, "9223372036854771712\n");
-  const GroupDirectory limit_v1 = files.group("e", false, "268435456\n");
-  struct Case {
-    const char* name;
-    std::vector<GroupDirectory> groups;
-    std::optional<double> limit;
-  };
-  const Case cases[] = {
-      {"no groups", {}, std::nullopt},
-      {"v2 max", {none_v2}, std::nullopt},
-      {"no file", {no_file}, std::nullopt},
-      {"v2 limit below a group without one", {none_v2, limit_v2, no_file}, 536870912.0},
-      {"v1 without a limit", {none_v1}, 9223372036854771712.0},
-      {"the smaller of v1 and v2", {limit_v2, none_v1, limit_v1}, 268435456.0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(memory_limit_of_groups(c.groups), c.limit);
   }
 }
 

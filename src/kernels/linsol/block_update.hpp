@@ -1,5 +1,8 @@
-// The register-blocked kernel of the dense elimination: C := C - A*B where every entry of C
-// receives its products one at a time, k ascending, each product rounded and then subtracted
+// The block updates of LINSOL's elimination, on packed blocks: with the block matrix
+// [A11 A12; A21 A22] of a panel of pivot columns, the finishing of the pivot rows A12 by the
+// multipliers of A11 and their reciprocals, and the trailing update A22 := A22 - A21*A12.
+// Both rest on one register-blocked kernel, C := C - A*B, where every entry of C receives its
+// products one at a time, k ascending, each product rounded and then subtracted
 // (c := c - a(i,k)*b(k,j), no fused multiply-subtract, no partial sums). Entries are
 // independent, so any tiling over (i, j) gives the bits of the plain loops.
 //
@@ -7,9 +10,9 @@
 // C as a column-major block of a table.
 #pragma once
 
-#include "kernels/simd.hpp"
+#include "kernels/kernels.hpp"
 
-namespace qiro::chain {
+namespace qiro::block_update {
 
 // Rows and columns of C that one kernel call holds in registers.
 inline constexpr Index kStripRows = 8;
@@ -76,4 +79,4 @@ void solve_tile_rows(Index rows, Index n, const double* l, Index ldl, const doub
 void subtract_products(Index m, Index n, Index kc, const double* a, Index a_stride, const double* b,
                        Index b_stride, double* c, Index ldc);
 
-}  // namespace qiro::chain
+}  // namespace qiro::block_update

@@ -1,20 +1,20 @@
-#include "kernels/processors.hpp"
+#include "base/process_limits.hpp"
 
 #include <dirent.h>
 #include <omp.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 
-#include "base/control_groups.hpp"
-
 namespace qiro {
 
 namespace {
 
-std::optional<int> smaller(std::optional<int> a, std::optional<int> b) {
+template <class Number>
+std::optional<Number> smaller(std::optional<Number> a, std::optional<Number> b) {
   if (!a) return b;
   if (!b) return a;
   return std::min(*a, *b);
@@ -65,6 +65,22 @@ int own_runnable_threads() {
   return std::max(runnable, 1);
 }
 
+// The memory limit that one group's directory sets.
+std::optional<double> memory_limit_at(const GroupDirectory& group) {
+  const auto text = file_text(group.path + (group.unified ? "/memory.max" : "/memory.limit_in_bytes"));
+  if (!text) return std::nullopt;
+  const auto bytes = leading_number(*text);
+  if (!bytes) return std::nullopt;
+  return static_cast<double>(*bytes);
+}
+
+std::optional<double> physical_memory() {
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long page_size = ::sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || page_size <= 0) return std::nullopt;
+  return static_cast<double>(pages) * static_cast<double>(page_size);
+}
+
 }  // namespace
 
 std::optional<int> processors_of_cpu_max(std::string_view text) {
@@ -113,6 +129,19 @@ int free_processors() {
   if (!runnable) return allowed;
   const int others = std::max(0, *runnable - own_runnable_threads());
   return std::clamp(allowed - others, 1, allowed);
+}
+
+std::optional<double> memory_limit_of_groups(const std::vector<GroupDirectory>& groups) {
+  std::optional<double> limit;
+  for (const GroupDirectory& group : groups) limit = smaller(limit, memory_limit_at(group));
+  return limit;
+}
+
+std::optional<UsableMemory> usable_memory() {
+  const std::optional<double> group_limit = memory_limit_of_groups(own_group_directories("memory"));
+  const std::optional<double> available = smaller(physical_memory(), group_limit);
+  if (!available) return std::nullopt;
+  return UsableMemory{*available, group_limit && *group_limit == *available};
 }
 
 }  // namespace qiro

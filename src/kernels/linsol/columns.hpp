@@ -3,7 +3,7 @@
 // subtract) and finding the entry of largest magnitude, the first among equals.
 #pragma once
 
-#include "kernels/simd.hpp"
+#include "kernels/kernels.hpp"
 
 namespace qiro::columns {
 

@@ -1,5 +1,6 @@
-// How many processors a run may use, and how many of them are free at the moment: the sizes
-// of the teams of threads that the kernels start.
+// What this process may use of the machine, read in this one place: the processors that size
+// the teams of threads of the kernels and the assembly, and the memory that bounds the tables
+// of a solve.
 //
 // A run may use the processors of its affinity mask (taskset, a container's cpuset), no more
 // than the CPU quota of its control group allows (cgroup v2 cpu.max, or v1 cpu.cfs_quota_us
@@ -8,10 +9,16 @@
 // system) are not free: a run among many others, as in a parameter sweep, takes a small team
 // that does not wait for processors the others hold. The solver sets OpenMP's thread count
 // from free_processors() before each stage; the kernels start at most that many threads.
+//
+// A run may use the machine's physical memory, no more than the memory limit of its control
+// groups (cgroup v2 memory.max, v1 memory.limit_in_bytes) allows.
 #pragma once
 
 #include <optional>
 #include <string_view>
+#include <vector>
+
+#include "base/control_groups.hpp"
 
 namespace qiro {
 
@@ -37,5 +44,20 @@ std::optional<int> processors_of_cfs_quota(long long quota, long long period);
 // Runnable threads of the machine from the text of /proc/loadavg
 // ("0.50 0.40 0.30 3/412 1234" gives 3).
 std::optional<int> runnable_threads_of_loadavg(std::string_view text);
+
+// The memory a run may use: the smaller of the machine's physical memory and the memory limit
+// of the process's control groups.
+struct UsableMemory {
+  double bytes;
+  bool set_by_groups;  // the groups' limit is the smaller (or both are equal)
+};
+
+// The memory this process may use; empty when neither the machine's memory nor a limit of its
+// groups is known.
+std::optional<UsableMemory> usable_memory();
+
+// The smallest memory limit that the groups in GROUPS set (cgroup v2 memory.max, where "max"
+// sets none; v1 memory.limit_in_bytes), in bytes; empty when none sets one.
+std::optional<double> memory_limit_of_groups(const std::vector<GroupDirectory>& groups);
 
 }  // namespace qiro

@@ -32,18 +32,18 @@
 #include <utility>
 #include <vector>
 
-#include "kernels/chain_gemm.hpp"
 #include "kernels/kernels.hpp"
-#include "kernels/linsol_blocked.hpp"
-#include "kernels/linsol_columns.hpp"
-#include "kernels/linsol_team.hpp"
+#include "kernels/linsol/block_update.hpp"
+#include "kernels/linsol/blocked.hpp"
+#include "kernels/linsol/columns.hpp"
+#include "kernels/linsol/team_barrier.hpp"
 #include "kernels/simd.hpp"
 
 namespace qiro {
 namespace {
 
-constexpr Index MR = chain::kStripRows;
-constexpr Index NR = chain::kTileColumns;
+constexpr Index MR = block_update::kStripRows;
+constexpr Index NR = block_update::kTileColumns;
 
 // Columns handed to a thread at a time for exchanges and pivot rows, and the rows of the
 // tasks of the block update (multiples of the kernel's tile; the tasks' columns are chosen
@@ -118,9 +118,9 @@ struct Workspace {
     Index pivot_block;
   };
   static Entries entries(Index nt, Index nrhs, Index panel_width, Index threads) {
-    return {chain::packed_size(nt + threads * MR, panel_width),
+    return {block_update::packed_size(nt + threads * MR, panel_width),
             panel_width * (round_up(nt, NR) + round_up(nrhs, NR)),
-            chain::packed_size(panel_width, panel_width)};
+            block_update::packed_size(panel_width, panel_width)};
   }
 
   Workspace(const System& s, Index panel_width, Index threads)
@@ -261,12 +261,12 @@ void solve_pivot_rows(const System& s, Index r0, Index w, const ColumnBlock& blo
     const Index rows = std::min(MR, w - top);
     double* strip = block.first + r0 + top;
     double* packed_strip = block.packed + top * NR;
-    chain::subtract_products(rows, block.n, top, ws.pivot_block.get() + top * w, MR * w,
+    block_update::subtract_products(rows, block.n, top, ws.pivot_block.get() + top * w, MR * w,
                              block.packed, NR * w, strip, s.nt);
-    chain::pack_tiles(rows, block.n, strip, s.nt, packed_strip, NR * w);
-    chain::solve_tile_rows(rows, block.n, ws.pivot_block.get() + top * w + top * MR, MR,
+    block_update::pack_tiles(rows, block.n, strip, s.nt, packed_strip, NR * w);
+    block_update::solve_tile_rows(rows, block.n, ws.pivot_block.get() + top * w + top * MR, MR,
                            ws.reciprocal.data() + r0 + top, packed_strip, NR * w);
-    chain::unpack_tiles(rows, block.n, packed_strip, NR * w, strip, s.nt);
+    block_update::unpack_tiles(rows, block.n, packed_strip, NR * w, strip, s.nt);
   }
 }
 
@@ -299,10 +299,12 @@ void transpose_pivot_block(const System& s, Index r0, Index w) {
 void pack_multipliers(const System& s, Index r0, Index w, Workspace& ws, const Team& team) {
   if (w == 0) return;
   const Index row0 = r0 + w;
-  if (team.leader()) chain::pack_strips(w, w, s.a + r0 + r0 * s.nt, s.nt, ws.pivot_block.get());
+  if (team.leader()) {
+    block_update::pack_strips(w, w, s.a + r0 + r0 * s.nt, s.nt, ws.pivot_block.get());
+  }
   const RowShare mine = share_of_rows(s.nt - row0, team);
-  chain::pack_strips(mine.count, w, s.a + row0 + mine.begin + r0 * s.nt, s.nt,
-                     ws.multipliers.get() + mine.begin * w);
+  block_update::pack_strips(mine.count, w, s.a + row0 + mine.begin + r0 * s.nt, s.nt,
+                            ws.multipliers.get() + mine.begin * w);
   team.meet();
 }
 
@@ -338,7 +340,7 @@ void complete_columns(const System& s, Index r0, Index w, Index t0, Index t1, Wo
   ws.second_loop.run(tasks, [&](Index task) {
     const ColumnBlock& block = blocks[static_cast<std::size_t>(task / row_blocks)];
     const Index row = task % row_blocks * kTaskRows;
-    chain::subtract_products(std::min(kTaskRows, rows_below - row), block.n, w,
+    block_update::subtract_products(std::min(kTaskRows, rows_below - row), block.n, w,
                              ws.multipliers.get() + row * w, MR * w, block.packed, NR * w,
                              block.first + row0 + row, s.nt);
     if (row == 0) transpose_pivot_rows(s, r0, w, block);
@@ -364,20 +366,20 @@ void complete_panel_columns(const System& s, Index c0, Index middle, Index c1,
   };
   const bool shared = w * w * (c1 - middle) > blocking.parallel_work;
   if (team.leader()) {
-    chain::pack_strips(w, w, s.a + c0 + c0 * s.nt, s.nt, ws.pivot_block.get());
+    block_update::pack_strips(w, w, s.a + c0 + c0 * s.nt, s.nt, ws.pivot_block.get());
     ws.first_loop.reset();
     if (!shared) {
       for (Index c = 0; c < chunk_count; ++c) solve_chunk(c);
     }
   }
   team.meet();
-  chain::pack_strips(rows, w, s.a + begin + c0 * s.nt, s.nt, mine.packed);
+  block_update::pack_strips(rows, w, s.a + begin + c0 * s.nt, s.nt, mine.packed);
   if (shared) {
     ws.first_loop.run(chunk_count, solve_chunk);
     team.meet();
   }
-  chain::subtract_products(rows, c1 - middle, w, mine.packed, MR * w, ws.pivot_rows.get(), NR * w,
-                           s.a + begin + middle * s.nt, s.nt);
+  block_update::subtract_products(rows, c1 - middle, w, mine.packed, MR * w,
+                                  ws.pivot_rows.get(), NR * w, s.a + begin + middle * s.nt, s.nt);
   team.meet();
 }
 

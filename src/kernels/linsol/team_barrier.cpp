@@ -1,4 +1,4 @@
-#include "kernels/linsol_team.hpp"
+#include "kernels/linsol/team_barrier.hpp"
 
 #include <chrono>
 

@@ -1,9 +1,9 @@
-// Products of the integration matrix with a square table (on the right) and with node vectors.
-// Every output is one sum over the full node range 0..N in ascending order, started from 0.0,
-// each product rounded before it is added. Speed comes from computing several independent
-// outputs side by side and, in RMULT, from leaving out terms that are exactly zero and from
-// forming once the leading part of a sum that two rows share (see there): no single sum is
-// split, reordered or fused.
+// RMULT: the product of a square table with the integration matrix on its right, P = X*AINT,
+// in place (P is X) or beside X (kernels.hpp). Every entry of P is one sum over the full node
+// range 0..N in ascending order, started from 0.0, each product rounded before it is added.
+// Speed comes from computing several independent entries side by side, from leaving out terms
+// that are exactly zero and from forming once the leading part of a sum that two rows share
+// (see multiply): no single sum is split, reordered or fused.
 #include <omp.h>
 
 #include <algorithm>
@@ -33,12 +33,6 @@ constexpr std::int64_t kGroupRows = kGroupStrips * kStripRows;
 constexpr std::int64_t kTermPass = 256;
 // Order N+1 from which RMULT spreads its row groups over threads.
 constexpr std::int64_t kParallelOrder = 128;
-// Sums of TVMULT formed side by side.
-constexpr std::int64_t kSumBlock = 4;
-// Rows of VMULT whose sums advance together.
-constexpr std::int32_t kVectorRows = 128;
-// Order N+1 from which TVMULT and VMULT share their sums out among threads.
-constexpr std::int32_t kParallelVectorOrder = 512;
 
 // The indices first..last between which the non-zero entries of a row of X or a column of
 // AINT lie; empty (first > last) when there are none.
@@ -488,20 +482,6 @@ void multiply_in_row_groups(std::int64_t n, const double* x, std::int64_t ldx, d
   }
 }
 
-// Sums W(i0+c) = sum over j of AINT(j,i0+c)*V(j) for c < Count, formed side by side.
-template <std::int64_t Count>
-void column_sums(std::int32_t N, const Matrix& AINT, const NodeVector& V, std::int32_t i0,
-                 NodeVector& W) {
-  double sum[Count] = {};
-  for (std::int32_t j = 0; j <= N; ++j) {
-    const double v_j = V(j);
-    for (std::int64_t c = 0; c < Count; ++c) sum[c] = sum[c] + AINT(j, i0 + c) * v_j;
-  }
-  for (std::int64_t c = 0; c < Count; ++c) W(i0 + c) = sum[c];
-}
-
-}  // namespace
-
 // RMULT, in place and beside X: when every entry of X and AINT is finite, a term with a zero
 // factor is exactly zero and the running sum, which starts at +0.0, is never -0.0, so adding
 // the term leaves it unchanged: the terms outside the non-zero spans of the rows of X and the
@@ -534,6 +514,8 @@ void multiply(std::int64_t n, const double* x, std::int64_t ldx, double* p, std:
   }
 }
 
+}  // namespace
+
 void RMULT(const std::int32_t& N, Matrix& X, const Matrix& AINT, NodeVector& W) {
   multiply(std::int64_t{N} + 1, X.address(0, 0), X.stride(1), X.address(0, 0), X.stride(1),
            AINT.address(0, 0), AINT.stride(1));
@@ -544,35 +526,6 @@ void RMULT(const std::int32_t& N, const Matrix& X, const Matrix& AINT, Matrix& P
   multiply(std::int64_t{N} + 1, X.address(0, 0), X.stride(1), P.address(0, 0), P.stride(1),
            AINT.address(0, 0), AINT.stride(1));
   for (std::int32_t k = 0; k <= N; ++k) W(k) = P(N, k);
-}
-
-// TVMULT: blocks of kSumBlock sums advance together, one row j of AINT at a time; the blocks
-// are shared out among threads.
-void TVMULT(const std::int32_t& N, NodeVector& V, const Matrix& AINT, NodeVector& W) {
-  const std::int32_t blocks = (N + 1) / static_cast<std::int32_t>(kSumBlock);
-  const std::int32_t blocked = blocks * static_cast<std::int32_t>(kSumBlock);
-#pragma omp parallel for schedule(static) if (N + 1 >= kParallelVectorOrder)
-  for (std::int32_t i = 0; i < blocked; i += kSumBlock) column_sums<kSumBlock>(N, AINT, V, i, W);
-  for (std::int32_t i = blocked; i <= N; ++i) column_sums<1>(N, AINT, V, i, W);
-  for (std::int32_t p = 0; p <= N; ++p) V(p) = W(p);
-}
-
-// VMULT: the sums of a block of kVectorRows rows advance together, one column j of AINT at a
-// time; the blocks are shared out among threads.
-void VMULT(const std::int32_t& N, const Matrix& AINT, NodeVector& V, NodeVector& W) {
-  double* w = W.address(0);
-  const double* v = V.address(0);
-#pragma omp parallel for schedule(static) if (N + 1 >= kParallelVectorOrder)
-  for (std::int32_t i0 = 0; i0 <= N; i0 += kVectorRows) {
-    const std::int32_t i1 = std::min(N + 1, i0 + kVectorRows);
-    for (std::int32_t i = i0; i < i1; ++i) w[i] = 0.0;
-    for (std::int32_t j = 0; j <= N; ++j) {
-      const double v_j = v[j];
-      const double* column = AINT.address(0, j);
-      for (std::int32_t i = i0; i < i1; ++i) w[i] = w[i] + column[i] * v_j;
-    }
-  }
-  for (std::int32_t i = 0; i <= N; ++i) V(i) = w[i];
 }
 
 }  // namespace qiro

@@ -1,10 +1,12 @@
-// Packing and the register-blocked product kernel: an AVX2 path and a portable path that
+// Packing and the register-blocked update kernel: an AVX2 path and a portable path that
 // performs the same operations in the same order (simd.hpp).
-#include "kernels/chain_gemm.hpp"
+#include "kernels/linsol/block_update.hpp"
 
 #include <algorithm>
 
-namespace qiro::chain {
+#include "kernels/simd.hpp"
+
+namespace qiro::block_update {
 namespace {
 
 constexpr Index MR = kStripRows;
@@ -212,4 +214,4 @@ void subtract_products(Index m, Index n, Index kc, const double* a, Index a_stri
                      });
 }
 
-}  // namespace qiro::chain
+}  // namespace qiro::block_update

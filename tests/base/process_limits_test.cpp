@@ -1,16 +1,23 @@
+// What the process may use: processors from the formats of the quota and load files and from
+// the affinity mask, memory from the limits of control-group files.
+#include "base/process_limits.hpp"
+
 #include <gtest/gtest.h>
 #include <omp.h>
 #include <sched.h>
+#include <stdlib.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "kernels/processors.hpp"
-
 namespace qiro {
 namespace {
+
+namespace fs = std::filesystem;
 
 // The files' formats as the kernel documents them: cgroup v2 cpu.max is "QUOTA PERIOD" or
 // "max PERIOD", v1 gives quota and period apart (-1 for none), /proc/loadavg's fourth field
@@ -63,6 +70,53 @@ TEST(Processors, TheAffinityMaskBoundsTheTeam) {
   EXPECT_GE(free, 1);
   EXPECT_LE(free, allowed);
   EXPECT_GE(allowed_processors(), allowed);
+}
+
+// Files of control groups in a directory of their own.
+class GroupFiles {
+ public:
+  GroupFiles() {
+    std::string pattern = (fs::temp_directory_path() / "qiro-groups-XXXXXX").string();
+    root_ = ::mkdtemp(pattern.data());
+  }
+  ~GroupFiles() { fs::remove_all(root_); }
+  GroupDirectory group(const std::string& name, bool unified, const std::string& limit = "") {
+    const fs::path directory = root_ / name;
+    fs::create_directories(directory);
+    if (!limit.empty()) {
+      std::ofstream(directory / (unified ? "memory.max" : "memory.limit_in_bytes")) << limit;
+    }
+    return {directory.string(), unified};
+  }
+
+ private:
+  fs::path root_;
+};
+
+TEST(Memory, LimitOfGroupFiles) {
+  GroupFiles files;
+  const GroupDirectory none_v2 = files.group("a", true, "max\n");
+  const GroupDirectory limit_v2 = files.group("b", true, "536870912\n");
+  const GroupDirectory no_file = files.group("c", true);
+  const GroupDirectory none_v1 = files.group("d", false, "9223372036854771712\n");
+  const GroupDirectory limit_v1 = files.group("e", false, "268435456\n");
+  struct Case {
+    const char* name;
+    std::vector<GroupDirectory> groups;
+    std::optional<double> limit;
+  };
+  const Case cases[] = {
+      {"no groups", {}, std::nullopt},
+      {"v2 max", {none_v2}, std::nullopt},
+      {"no file", {no_file}, std::nullopt},
+      {"v2 limit below a group without one", {none_v2, limit_v2, no_file}, 536870912.0},
+      {"v1 without a limit", {none_v1}, 9223372036854771712.0},
+      {"the smaller of v1 and v2", {limit_v2, none_v1, limit_v1}, 268435456.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(memory_limit_of_groups(c.groups), c.limit);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Column operations: an AVX2 path and a portable path that performs the same operations in
 // the same order (simd.hpp).
-#include "kernels/linsol_columns.hpp"
+#include "kernels/linsol/columns.hpp"
 
 #include <cmath>
+
+#include "kernels/simd.hpp"
 
 namespace qiro::columns {
 namespace {

@@ -1,0 +1,66 @@
+// TVMULT and VMULT: the products of the integration matrix with a node vector, transposed
+// (V := transpose(AINT)*V) and plain (V := AINT*V), in place with a work vector (kernels.hpp).
+// Every entry of the product is one sum over the full node range 0..N in ascending order,
+// started from 0.0, each product rounded before it is added. Speed comes from forming several
+// independent sums side by side, the blocks of them shared out among threads: no single sum is
+// split, reordered or fused.
+#include <algorithm>
+#include <cstdint>
+
+#include "kernels/kernels.hpp"
+
+namespace qiro {
+
+namespace {
+
+// Sums of TVMULT formed side by side.
+constexpr std::int64_t kSumBlock = 4;
+// Rows of VMULT whose sums advance together.
+constexpr std::int32_t kVectorRows = 128;
+// Order N+1 from which TVMULT and VMULT share their sums out among threads.
+constexpr std::int32_t kParallelVectorOrder = 512;
+
+// Sums W(i0+c) = sum over j of AINT(j,i0+c)*V(j) for c < Count, formed side by side.
+template <std::int64_t Count>
+void column_sums(std::int32_t N, const Matrix& AINT, const NodeVector& V, std::int32_t i0,
+                 NodeVector& W) {
+  double sum[Count] = {};
+  for (std::int32_t j = 0; j <= N; ++j) {
+    const double v_j = V(j);
+    for (std::int64_t c = 0; c < Count; ++c) sum[c] = sum[c] + AINT(j, i0 + c) * v_j;
+  }
+  for (std::int64_t c = 0; c < Count; ++c) W(i0 + c) = sum[c];
+}
+
+}  // namespace
+
+// TVMULT: blocks of kSumBlock sums advance together, one row j of AINT at a time; the blocks
+// are shared out among threads.
+void TVMULT(const std::int32_t& N, NodeVector& V, const Matrix& AINT, NodeVector& W) {
+  const std::int32_t blocks = (N + 1) / static_cast<std::int32_t>(kSumBlock);
+  const std::int32_t blocked = blocks * static_cast<std::int32_t>(kSumBlock);
+#pragma omp parallel for schedule(static) if (N + 1 >= kParallelVectorOrder)
+  for (std::int32_t i = 0; i < blocked; i += kSumBlock) column_sums<kSumBlock>(N, AINT, V, i, W);
+  for (std::int32_t i = blocked; i <= N; ++i) column_sums<1>(N, AINT, V, i, W);
+  for (std::int32_t p = 0; p <= N; ++p) V(p) = W(p);
+}
+
+// VMULT: the sums of a block of kVectorRows rows advance together, one column j of AINT at a
+// time; the blocks are shared out among threads.
+void VMULT(const std::int32_t& N, const Matrix& AINT, NodeVector& V, NodeVector& W) {
+  double* w = W.address(0);
+  const double* v = V.address(0);
+#pragma omp parallel for schedule(static) if (N + 1 >= kParallelVectorOrder)
+  for (std::int32_t i0 = 0; i0 <= N; i0 += kVectorRows) {
+    const std::int32_t i1 = std::min(N + 1, i0 + kVectorRows);
+    for (std::int32_t i = i0; i < i1; ++i) w[i] = 0.0;
+    for (std::int32_t j = 0; j <= N; ++j) {
+      const double v_j = v[j];
+      const double* column = AINT.address(0, j);
+      for (std::int32_t i = i0; i < i1; ++i) w[i] = w[i] + column[i] * v_j;
+    }
+  }
+  for (std::int32_t i = 0; i <= N; ++i) V(i) = w[i];
+}
+
+}  // namespace qiro
