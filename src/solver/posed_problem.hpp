@@ -10,12 +10,13 @@
 
 namespace qiro {
 
-// The pivot threshold of both paths, 1.0E-12 as a single-precision constant, widened: a
+// The pivot threshold EPS of both paths, 1.0E-12 as a single-precision constant, widened: a
 // pivot of magnitude EPS or less makes the system singular.
 inline const double kPivotThreshold = static_cast<double>(1.0E-12f);
 
 // A posed problem. Every member is an input of the solve; the solve reads A, B, MDL and
-// shape and leaves them unchanged, and it takes over the tables: on return they are empty.
+// shape and leaves them unchanged, and it takes over the tables: on return they are empty,
+// and a problem solved again (a new right-hand side, new coefficients) is created anew.
 struct PosedProblem {
   // Ends of the interval; the nodes are x(l) = A + l*(B-A)/N, l = 0..N. B may lie below A.
   double A = 0;
