@@ -24,6 +24,24 @@ foreach(room base kernels report problem solver driver)
   endforeach()
 endforeach()
 
+# The solve paths stand side by side in the solver, each entered by one routine: neither
+# includes the other.
+set(solve_paths global_matrix local_rules)
+foreach(path IN LISTS solve_paths)
+  file(GLOB_RECURSE files "${SOURCE_DIR}/src/solver/${path}/*.cpp"
+       "${SOURCE_DIR}/src/solver/${path}/*.hpp")
+  foreach(file IN LISTS files)
+    file(STRINGS "${file}" includes REGEX "^#include \"solver/[a-z_]+/")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^#include \"solver/([a-z_]+)/.*" "\\1" target "${line}")
+      if(NOT target STREQUAL path)
+        file(RELATIVE_PATH shown "${SOURCE_DIR}" "${file}")
+        string(APPEND violations "  ${shown}: ${line} (solve paths include no other path)\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
 # Companion programs share the report's texts and the data-model limits with the program, and
 # nothing else of it; those headers need nothing but the standard library.
 set(companion_headers "report/report_texts.hpp;base/limits.hpp")

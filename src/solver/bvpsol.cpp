@@ -42,7 +42,7 @@ void BVPSOL(const double& A, const double& B, const std::int32_t& R, const std::
             RunChannels& channels) {
   const std::int32_t NT = order_of_system(N, R, T);
   const std::int32_t MM = largest_order(R, MORD);
-  // The sparse solve's factors are known only as they are formed: KLU reports their storage.
+  // The local-rule path's factors are known only as they are formed: KLU reports their storage.
   if (channels.path == SolvePath::kGlobalMatrix) require_storage(R, MM, N, T, NT);
   if (NCALL < 1) write_header_block(channels.report, A, B, R, MM, T, N, MDL, MPT);
   NCALL = NCALL + 1;

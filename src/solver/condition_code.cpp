@@ -22,7 +22,7 @@ std::int32_t integer_part(double code, std::int32_t c, std::int32_t j) {
 }
 
 // The node of a term: N for integer part 1 or BNODE = -1, otherwise BNODE itself.
-std::int32_t condition_node(const SystemShape& shape, const CoreTables& tables, std::int32_t P,
+std::int32_t condition_node(const SystemShape& shape, const ProblemTables& tables, std::int32_t P,
                             std::int32_t c, std::int32_t j) {
   const std::int32_t s = tables.BNODE(c, j);
   if (P == 1 || s == -1) return shape.N;
@@ -32,7 +32,7 @@ std::int32_t condition_node(const SystemShape& shape, const CoreTables& tables, 
 
 }  // namespace
 
-ConditionCode decode_condition_code(const SystemShape& shape, const CoreTables& tables,
+ConditionCode decode_condition_code(const SystemShape& shape, const ProblemTables& tables,
                                     std::int32_t c, std::int32_t j) {
   ConditionCode decoded;
   const double code = tables.BCODE(c, j);

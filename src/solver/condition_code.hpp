@@ -33,7 +33,7 @@ struct ConditionCode {
 //   j       in  unknown, 1..R
 // Throws RunRejected, naming the condition and the unknown, for a code without an integer
 // part, a digit that is not an order 0..MORD(j)-1, and a node above N.
-ConditionCode decode_condition_code(const SystemShape& shape, const CoreTables& tables,
+ConditionCode decode_condition_code(const SystemShape& shape, const ProblemTables& tables,
                                     std::int32_t c, std::int32_t j);
 
 }  // namespace qiro

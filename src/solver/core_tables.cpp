@@ -2,6 +2,7 @@
 #include "solver/core_tables.hpp"
 
 #include <new>
+#include <utility>
 
 #include "base/limits.hpp"
 #include "base/run_end.hpp"
@@ -19,13 +20,10 @@ SystemShape make_shape(std::int32_t R, std::int32_t MM, std::int32_t N, std::int
   return shape;
 }
 
-CoreTables create_tables(const SystemShape& shape, SolvePath path) {
+ProblemTables create_problem_tables(const SystemShape& shape) {
   const std::int32_t R = shape.R, MM = shape.MM, N = shape.N, T = shape.T;
-  const bool global = path == SolvePath::kGlobalMatrix;
-  const std::int32_t NT = global ? shape.NT : 0;
-  const std::int32_t nodes = global ? N : -1;
   try {
-    return CoreTables{
+    return ProblemTables{
         .KEQ = Table<std::int32_t, 3>({Bounds{1, R}, Bounds{1, R}, Bounds{0, MM}}),
         .PEQ = Table<double, 4>({Bounds{1, R}, Bounds{1, R}, Bounds{0, MM}, Bounds{0, N}}),
         .FEQ = Table<double, 2>({Bounds{1, R}, Bounds{0, N}}),
@@ -34,19 +32,39 @@ CoreTables create_tables(const SystemShape& shape, SolvePath path) {
             {Bounds{1, kMaxConditions}, Bounds{1, kMaxUnknowns}, Bounds{0, MM}}),
         .BVAL = Table<double, 1>({Bounds{1, T}}),
         .BNODE = Table<std::int32_t, 2>({Bounds{1, T}, Bounds{1, kMaxUnknowns}}),
-        .C1 = Matrix({Bounds{1, NT}, Bounds{1, NT}}),
-        .RHS = Matrix({Bounds{1, NT}, Bounds{1, 1}}),
-        .AINT = Matrix({Bounds{0, nodes}, Bounds{0, nodes}}),
-        .XPOW = Matrix({Bounds{0, nodes}, Bounds{0, MM}}),
-        .APOW = {},
-        .YSOL = Table<double, 3>({Bounds{1, R}, Bounds{0, MM}, Bounds{0, N}}),
-        .VEC = NodeVector({Bounds{0, nodes}}),
-        .WRK = NodeVector({Bounds{0, nodes}}),
     };
   } catch (const std::bad_alloc&) {
     throw RunTimeError(ErrorNumber::kNoTableStorage, Operation::Allocate, "",
                        "no storage for the tables of the solve");
   }
+}
+
+CoreTables create_solve_tables(const SystemShape& shape, ProblemTables problem,
+                               SolvePath path) {
+  const std::int32_t R = shape.R, MM = shape.MM, N = shape.N;
+  const bool global = path == SolvePath::kGlobalMatrix;
+  const std::int32_t NT = global ? shape.NT : 0;
+  const std::int32_t nodes = global ? N : -1;
+  try {
+    return CoreTables{
+        std::move(problem),
+        Matrix({Bounds{1, NT}, Bounds{1, NT}}),
+        Matrix({Bounds{1, NT}, Bounds{1, 1}}),
+        Matrix({Bounds{0, nodes}, Bounds{0, nodes}}),
+        Matrix({Bounds{0, nodes}, Bounds{0, MM}}),
+        {},
+        Table<double, 3>({Bounds{1, R}, Bounds{0, MM}, Bounds{0, N}}),
+        NodeVector({Bounds{0, nodes}}),
+        NodeVector({Bounds{0, nodes}}),
+    };
+  } catch (const std::bad_alloc&) {
+    throw RunTimeError(ErrorNumber::kNoTableStorage, Operation::Allocate, "",
+                       "no storage for the tables of the solve");
+  }
+}
+
+CoreTables create_tables(const SystemShape& shape, SolvePath path) {
+  return create_solve_tables(shape, create_problem_tables(shape), path);
 }
 
 }  // namespace qiro

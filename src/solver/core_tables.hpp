@@ -1,5 +1,5 @@
-// The tables of one solve, owned by TORVEX for the duration of its call, and the steps of the
-// solve that work on them.
+// The shape of the global system and the tables of one solve, owned by the solve for the
+// duration of its call.
 #pragma once
 
 #include <cstdint>
@@ -52,7 +52,10 @@ class AintPower {
   Matrix table_;
 };
 
-struct CoreTables {
+// The tables that pose a problem, as PROBDEF writes them (probdef.hpp says what each entry
+// means): the equations' flags, coefficients and right-hand sides, and the conditions' codes,
+// coefficients, nodes and values.
+struct ProblemTables {
   Table<std::int32_t, 3> KEQ;   // (1:R, 1:R, 0:MM)
   Table<double, 4> PEQ;         // (1:R, 1:R, 0:MM, 0:N)
   Table<double, 2> FEQ;         // (1:R, 0:N)
@@ -60,6 +63,11 @@ struct CoreTables {
   Table<double, 3> BCOEF;       // (1:100, 1:100, 0:MM)
   Table<double, 1> BVAL;        // (1:T)
   Table<std::int32_t, 2> BNODE; // (1:T, 1:100)
+};
+
+// Every table of one solve: the problem tables, the tables of the global system and the
+// solution.
+struct CoreTables : ProblemTables {
   Matrix C1;                    // (1:NT, 1:NT)
   Matrix RHS;                   // (1:NT, 1:1)
   Matrix AINT;                  // (0:N, 0:N)
@@ -76,28 +84,17 @@ struct CoreTables {
 // AINT, which needs neither C1 nor AINT.
 enum class SolvePath { kGlobalMatrix, kLocalRules };
 
-// Creates the tables, zero, in the order above; for the local-rule path C1, RHS, AINT, XPOW,
-// VEC and WRK stay empty. Throws RunTimeError F6773 when storage for them cannot be obtained.
+// Creates the problem tables, zero, in the order above. Throws RunTimeError F6773 when
+// storage for them cannot be obtained.
+ProblemTables create_problem_tables(const SystemShape& shape);
+
+// Creates the other tables of the solve, zero, in the order above, beside the problem tables
+// it is given; for the local-rule path C1, RHS, AINT, XPOW, VEC and WRK stay empty. Throws
+// RunTimeError F6773 when storage for them cannot be obtained.
+CoreTables create_solve_tables(const SystemShape& shape, ProblemTables problem, SolvePath path);
+
+// Every table of the solve, zero: create_problem_tables, then create_solve_tables.
 CoreTables create_tables(const SystemShape& shape,
                          SolvePath path = SolvePath::kGlobalMatrix);
-
-// Builds XPOW(l,k) = AINT applied k times to the ones vector, for k = 0..MM-1.
-void build_XPOW(const SystemShape& shape, CoreTables& tables);
-
-// Adds the collocation rows of every equation at every node to C1.
-void assemble_collocation_rows(const SystemShape& shape, CoreTables& tables);
-
-// Adds the boundary-condition rows 1..T to C1. Throws RunRejected for a code that names an
-// order the unknown does not have, or a node beyond N.
-void assemble_condition_rows(const SystemShape& shape, CoreTables& tables);
-
-// Sets RHS: the condition values BVAL in rows 1..T, the right-hand sides FEQ in the rows of
-// every equation at every node.
-void assign_right_hand_side(const SystemShape& shape, CoreTables& tables);
-
-// Rebuilds every derivative of every unknown at every node into YSOL from the solution in RHS:
-// each lower derivative is the integral from A of the next higher one (through AINT, in VEC
-// and WRK) plus its value at A.
-void recover_derivatives(const SystemShape& shape, CoreTables& tables);
 
 }  // namespace qiro

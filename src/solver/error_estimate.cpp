@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/run_end.hpp"
-#include "solver/torvex.hpp"
+#include "solver/collocation.hpp"
 
 namespace qiro {
 
@@ -25,15 +25,10 @@ int rule_order(std::int32_t MDL) { return MDL == 1 ? 2 : 4; }
 std::int32_t least_subintervals(std::int32_t MDL) { return MDL == 2 ? 3 : 1; }
 
 // The solution on N subintervals of the same problem, or none when its system is singular.
-std::optional<Table<double, 3>> solve_on(std::int32_t N, const double& A, const double& B,
-                                         const std::int32_t& R, const std::int32_t& MM,
-                                         const std::int32_t& T,
-                                         const Table<std::int32_t, 1>& MORD,
-                                         const Table<std::int32_t, 1>& MAUX,
-                                         const std::int32_t& MDL, SolvePath path) {
-  // Smaller than the order of the run's own system, so it fits 32 bits.
-  const auto NT = static_cast<std::int32_t>((std::int64_t{N} + 1) * R + T);
-  return solve_collocation(A, B, R, MM, N, T, MORD, MAUX, MDL, NT, path, nullptr);
+std::optional<Table<double, 3>> solve_on(std::int32_t N, const ProblemOnGrid& pose_on,
+                                         SolvePath path) {
+  PosedProblem problem = pose_on(N);
+  return solve_collocation(problem, path);
 }
 
 // The largest |FINE(j,k,fine_step*m) - COARSE(j,k,coarse_step*m)| over m = 0..M; NaN when a
@@ -113,13 +108,10 @@ void estimate_row(EstimateRow& row, const Table<double, 3>& YSOL, std::int32_t N
 
 }  // namespace
 
-std::vector<EstimateRow> estimate_error(const double& A, const double& B, const std::int32_t& R,
-                                        const std::int32_t& MM, const std::int32_t& N,
-                                        const std::int32_t& T,
-                                        const Table<std::int32_t, 1>& MORD,
-                                        const Table<std::int32_t, 1>& MAUX,
-                                        const std::int32_t& MDL, SolvePath path,
-                                        const Table<double, 3>& YSOL) {
+std::vector<EstimateRow> estimate_error(const PosedProblem& problem, const ProblemOnGrid& pose_on,
+                                        SolvePath path, const Table<double, 3>& YSOL) {
+  const std::int32_t N = problem.shape.N, R = problem.shape.R, MDL = problem.MDL;
+  const Table<std::int32_t, 1>& MORD = *problem.shape.MORD;
   std::vector<EstimateRow> rows;
   for (std::int32_t j = 1; j <= R; ++j) {
     for (std::int32_t k = 0; k <= MORD(j); ++k) {
@@ -132,7 +124,7 @@ std::vector<EstimateRow> estimate_error(const double& A, const double& B, const 
   CoarserLevels levels;
   if (no_estimate == nullptr) {
     try {
-      levels.half = solve_on(N / 2, A, B, R, MM, T, MORD, MAUX, MDL, path);
+      levels.half = solve_on(N / 2, pose_on, path);
     } catch (const RunRejected& rejection) {
       throw RunRejected("the estimate's grid of n = " + std::to_string(N / 2) + ": " +
                         rejection.what());
@@ -141,14 +133,14 @@ std::vector<EstimateRow> estimate_error(const double& A, const double& B, const 
   }
   if (levels.half && (N / 2) % 2 == 0 && N / 4 >= least) {
     try {
-      levels.quarter = solve_on(N / 4, A, B, R, MM, T, MORD, MAUX, MDL, path);
+      levels.quarter = solve_on(N / 4, pose_on, path);
     } catch (const RunRejected&) {
       // The third level only checks the order: a problem not posed on it goes without.
     }
   }
 
   const int p = rule_order(MDL);
-  const double length = std::fabs(B - A);
+  const double length = std::fabs(problem.B - problem.A);
   std::size_t first = 0;  // the row of order 0 of the current unknown
   for (EstimateRow& row : rows) {
     if (row.order == 0) first = static_cast<std::size_t>(&row - rows.data());

@@ -17,13 +17,19 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "base/table.hpp"
 #include "report/result_csv.hpp"
 #include "solver/core_tables.hpp"
+#include "solver/posed_problem.hpp"
 
 namespace qiro {
+
+// Poses the problem whose error is estimated on N subintervals, as it was posed on the run's
+// own grid (by PROBDEF in a run); throws RunRejected when it cannot be posed there.
+using ProblemOnGrid = std::function<PosedProblem(std::int32_t N)>;
 
 // Estimates the error of YSOL for every derivative k = 0..MORD(j) of every unknown j, in that
 // order (unknowns outermost). The flag of a row is empty where the estimate can be trusted,
@@ -40,17 +46,13 @@ namespace qiro {
 // Where the differences at N/2 are no larger than the rounding of the solution (a problem that
 // the rule solves exactly), the estimate is given without an observed order and without a
 // flag: the error is rounding.
-//   A, B, R, MM, N, T, MORD, MAUX, MDL  in  as for TORVEX
-//   PATH  in  the system the coarser solves form, as the run's own solve
-//   YSOL  in  (1:R, 0:MM, 0:N) the solution on N subintervals
-// Throws RunRejected, naming the coarser grid, when the problem definition cannot pose the
-// problem at N/2; RunTimeError F6773 when the tables of a coarser solve cannot be created.
-std::vector<EstimateRow> estimate_error(const double& A, const double& B, const std::int32_t& R,
-                                        const std::int32_t& MM, const std::int32_t& N,
-                                        const std::int32_t& T,
-                                        const Table<std::int32_t, 1>& MORD,
-                                        const Table<std::int32_t, 1>& MAUX,
-                                        const std::int32_t& MDL, SolvePath path,
-                                        const Table<double, 3>& YSOL);
+//   problem  in  the problem YSOL solves: A, B, MDL and shape are read, its tables are not
+//   pose_on  in  poses the same problem on the coarser grids N/2 and N/4
+//   path     in  the system the coarser solves form, as the run's own solve
+//   YSOL     in  (1:R, 0:MM, 0:N) the solution on N subintervals
+// Throws RunRejected, naming the coarser grid, when the problem cannot be posed or solved at
+// N/2; RunTimeError F6773 when the tables of a coarser solve cannot be created.
+std::vector<EstimateRow> estimate_error(const PosedProblem& problem, const ProblemOnGrid& pose_on,
+                                        SolvePath path, const Table<double, 3>& YSOL);
 
 }  // namespace qiro

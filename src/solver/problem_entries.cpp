@@ -45,7 +45,7 @@ void check_entry(double value, const char* name, std::initializer_list<std::int6
   throw RunRejected(entry_name(name, indices) + what);
 }
 
-void check_coefficients(const SystemShape& shape, const CoreTables& tables) {
+void check_coefficients(const SystemShape& shape, const ProblemTables& tables) {
   for (std::int32_t i = 1; i <= shape.R; ++i) {
     for (std::int32_t j = 1; j <= shape.R; ++j) {
       for (std::int32_t k = 0; k <= shape.order(j); ++k) {
@@ -58,13 +58,13 @@ void check_coefficients(const SystemShape& shape, const CoreTables& tables) {
   }
 }
 
-void check_right_hand_sides(const SystemShape& shape, const CoreTables& tables) {
+void check_right_hand_sides(const SystemShape& shape, const ProblemTables& tables) {
   for (std::int32_t i = 1; i <= shape.R; ++i) {
     for (std::int32_t l = 0; l <= shape.N; ++l) check_entry(tables.FEQ(i, l), "FEQ", {i, l});
   }
 }
 
-void check_conditions(const SystemShape& shape, const CoreTables& tables) {
+void check_conditions(const SystemShape& shape, const ProblemTables& tables) {
   for (std::int32_t c = 1; c <= shape.T; ++c) {
     for (std::int32_t j = 1; j <= shape.R; ++j) {
       const ConditionCode code = decode_condition_code(shape, tables, c, j);
@@ -79,14 +79,14 @@ void check_conditions(const SystemShape& shape, const CoreTables& tables) {
 
 }  // namespace
 
-void mark_unwritten_entries(CoreTables& tables) {
+void mark_unwritten_entries(ProblemTables& tables) {
   const double marker = std::bit_cast<double>(kUnwrittenBits);
   tables.PEQ.fill(marker);
   tables.FEQ.fill(marker);
   tables.BCOEF.fill(marker);
 }
 
-void check_problem_entries(const SystemShape& shape, const CoreTables& tables) {
+void check_problem_entries(const SystemShape& shape, const ProblemTables& tables) {
   check_coefficients(shape, tables);
   check_right_hand_sides(shape, tables);
   check_conditions(shape, tables);

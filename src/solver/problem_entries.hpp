@@ -10,7 +10,7 @@ namespace qiro {
 // its own, which no arithmetic on numbers produces (and which arithmetic on the marker carries
 // on, so that an entry computed from an unwritten one counts as unwritten too).
 //   tables  in/out  PEQ, FEQ, BCOEF: every entry the marker on return
-void mark_unwritten_entries(CoreTables& tables);
+void mark_unwritten_entries(ProblemTables& tables);
 
 // Checks the entries that the assembly reads, in this order: PEQ(i,j,k,l) where KEQ(i,j,k) = 1
 // and k <= MORD(j); FEQ(i,l); BCOEF(c,j,d) for every order d that the code BCODE(c,j) names at
@@ -21,6 +21,6 @@ void mark_unwritten_entries(CoreTables& tables);
 // Throws RunRejected for the first entry that holds the marker ("FEQ(1,3) was not written")
 // or is not finite ("FEQ(1,3) is infinite", "FEQ(1,3) is not a number"), and with the texts of
 // the decoding for a condition code that names no order of its unknown or a node beyond N.
-void check_problem_entries(const SystemShape& shape, const CoreTables& tables);
+void check_problem_entries(const SystemShape& shape, const ProblemTables& tables);
 
 }  // namespace qiro

@@ -32,7 +32,7 @@ std::string entry(const char* name, const Table<T, sizeof...(Index)>& table, Ind
 }
 
 
-void write_equation_flags(RecordSink& out, const SystemShape& shape, const CoreTables& tables,
+void write_equation_flags(RecordSink& out, const SystemShape& shape, const ProblemTables& tables,
                           const ProblemMarks& marks) {
   const Table<std::int32_t, 3>& KEQ = tables.KEQ;
   for (std::int64_t i = 1; i <= shape.R; ++i) {
@@ -53,7 +53,7 @@ void write_equation_flags(RecordSink& out, const SystemShape& shape, const CoreT
 }
 
 void write_equation_coefficients(RecordSink& out, const SystemShape& shape,
-                                 const CoreTables& tables, const ProblemMarks& marks) {
+                                 const ProblemTables& tables, const ProblemMarks& marks) {
   for (std::int64_t i = 1; i <= shape.R; ++i) {
     for (std::int64_t j = 1; j <= shape.R; ++j) {
       for (std::int64_t k = 0; k <= shape.MM; ++k) {
@@ -65,7 +65,7 @@ void write_equation_coefficients(RecordSink& out, const SystemShape& shape,
   }
 }
 
-void write_right_hand_sides(RecordSink& out, const SystemShape& shape, const CoreTables& tables,
+void write_right_hand_sides(RecordSink& out, const SystemShape& shape, const ProblemTables& tables,
                             const ProblemMarks& marks) {
   for (std::int64_t i = 1; i <= shape.R; ++i) {
     for (std::int64_t l = 0; l <= shape.N; ++l) {
@@ -82,7 +82,7 @@ std::string node_text(std::int32_t s, std::int32_t N) {
 }
 
 // What BCODE(c,j) means: "-> B: orders 0 1", "-> no term", or the reason it stops the run.
-std::string code_meaning(const SystemShape& shape, const CoreTables& tables, std::int32_t c,
+std::string code_meaning(const SystemShape& shape, const ProblemTables& tables, std::int32_t c,
                          std::int32_t j) {
   ConditionCode code;
   try {
@@ -100,7 +100,7 @@ std::string code_meaning(const SystemShape& shape, const CoreTables& tables, std
   return " -> " + node_text(s, shape.N) + ": orders" + orders;
 }
 
-void write_condition(RecordSink& out, const SystemShape& shape, const CoreTables& tables,
+void write_condition(RecordSink& out, const SystemShape& shape, const ProblemTables& tables,
                      const ProblemMarks& marks, std::int64_t c) {
   for (std::int64_t j = 1; j <= tables.BCOEF.bounds(1).hi; ++j) {
     if (j <= shape.R && marks.BCODE(c, j)) {
@@ -118,7 +118,7 @@ void write_condition(RecordSink& out, const SystemShape& shape, const CoreTables
 
 // The entries of BCOEF for conditions beyond T, which no condition reads.
 void write_weights_beyond_conditions(RecordSink& out, const SystemShape& shape,
-                                     const CoreTables& tables, const ProblemMarks& marks) {
+                                     const ProblemTables& tables, const ProblemMarks& marks) {
   const Table<double, 3>& BCOEF = tables.BCOEF;
   for (std::int64_t c = shape.T + 1; c <= BCOEF.bounds(0).hi; ++c) {
     for (std::int64_t j = 1; j <= BCOEF.bounds(1).hi; ++j) {
@@ -131,7 +131,7 @@ void write_weights_beyond_conditions(RecordSink& out, const SystemShape& shape,
 
 }  // namespace
 
-ProblemMarks::ProblemMarks(const CoreTables& tables)
+ProblemMarks::ProblemMarks(const ProblemTables& tables)
     : KEQ(marks_of(tables.KEQ)),
       PEQ(marks_of(tables.PEQ)),
       FEQ(marks_of(tables.FEQ)),
@@ -140,7 +140,7 @@ ProblemMarks::ProblemMarks(const CoreTables& tables)
       BNODE(marks_of(tables.BNODE)),
       BVAL(marks_of(tables.BVAL)) {}
 
-void write_problem_listing(RecordSink& out, const SystemShape& shape, const CoreTables& tables,
+void write_problem_listing(RecordSink& out, const SystemShape& shape, const ProblemTables& tables,
                            const ProblemMarks& marks) {
   write_equation_flags(out, shape, tables, marks);
   write_equation_coefficients(out, shape, tables, marks);

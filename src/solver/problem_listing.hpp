@@ -15,7 +15,7 @@ namespace qiro {
 // (1: set) of the same bounds for each problem table.
 struct ProblemMarks {
   // Marks of TABLES' bounds, none set.
-  explicit ProblemMarks(const CoreTables& tables);
+  explicit ProblemMarks(const ProblemTables& tables);
 
   Table<std::uint8_t, 3> KEQ;
   Table<std::uint8_t, 4> PEQ;
@@ -37,7 +37,7 @@ struct ProblemMarks {
 //   shape   in   sizes of the system
 //   tables  in   the problem tables as PROBDEF left them
 //   marks   in   the entries it set
-void write_problem_listing(RecordSink& out, const SystemShape& shape, const CoreTables& tables,
+void write_problem_listing(RecordSink& out, const SystemShape& shape, const ProblemTables& tables,
                            const ProblemMarks& marks);
 
 }  // namespace qiro

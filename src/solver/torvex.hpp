@@ -1,24 +1,15 @@
-// The core of the solver: assembles the global collocation system of a problem, solves it,
-// rebuilds every derivative of every unknown at every node and writes the result section.
+// The core of the solver: has PROBDEF pose the problem, solves it (collocation.hpp) and writes
+// the result section and the outputs beside the report.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 
 #include "base/table.hpp"
 #include "report/record_sink.hpp"
 #include "solver/core_tables.hpp"
+#include "solver/stage_clock.hpp"
 
 namespace qiro {
-
-// Wall-clock seconds of the stages of one solve.
-struct StageTimes {
-  double assembly = 0;  // tables, integration matrix, problem definition, rows of C1
-  double solve = 0;     // LINSOL
-  double recovery = 0;  // every derivative at every node
-  double report = 0;    // the result section, and the outputs beside the report
-  double estimate = 0;  // the coarser solves of the error estimate
-};
 
 // The outputs of a run beside the report, each asked for by giving its channel; a channel
 // that is not given (null) is not asked for. Each channel is completed once its output is
@@ -40,24 +31,10 @@ struct RunChannels {
   SolvePath path = SolvePath::kGlobalMatrix;  // the system every solve of the run forms
 };
 
-// The numerical steps of TORVEX, writing nothing: creates the tables, builds AINT and XPOW,
-// calls PROBDEF, assembles C1 and RHS, solves, and rebuilds every derivative of every unknown
-// at every node. Returns YSOL (1:R, 0:MM, 0:N), YSOL(j,k,l) derivative k of unknown j at node
-// l for k = 0..MORD(j); none when the system is singular. Every other table is released on
-// return. The arguments are those of TORVEX (without MPT); STAGE_TIMES, when given, receives
-// the time of the assembly, the solve and the recovery; LISTING, when given, receives the
-// listing of every entry that PROBDEF set, right after it has run, and is completed then.
-// With PATH the local-rule system, the same discrete solution, to rounding, comes from the
-// sparse system of every derivative at every node (solver/sparse) instead, and neither C1 nor
-// AINT is formed. Throws RunRejected when the problem definition breaks its contract,
-// RunTimeError F6773 when a table cannot be created.
-std::optional<Table<double, 3>> solve_collocation(
-    const double& A, const double& B, const std::int32_t& R, const std::int32_t& MM,
-    const std::int32_t& N, const std::int32_t& T, const Table<std::int32_t, 1>& MORD,
-    const Table<std::int32_t, 1>& MAUX, const std::int32_t& MDL, const std::int32_t& NT,
-    SolvePath path, StageTimes* stage_times, OutputSink* listing = nullptr);
-
-// Solves the problem that PROBDEF poses and writes its result tables.
+// Solves the problem that PROBDEF poses and writes its result tables: create_problem and
+// pose_by_PROBDEF, then solve_collocation on the path of CHANNELS, then the result section;
+// then, as CHANNELS asks, the estimate of the error (estimate_error) and the outputs beside
+// the report.
 //   A, B    in  ends of the interval
 //   R       in  number of equations and unknown functions
 //   MM      in  largest derivative order, at least 1

@@ -13,6 +13,7 @@
 
 #include "base/run_end.hpp"
 #include "solver/core_tables.hpp"
+#include "solver/global_matrix/assembly.hpp"
 #include "support/reference_products.hpp"
 
 namespace qiro {

@@ -15,8 +15,9 @@
 #include "base/run_end.hpp"
 #include "problem/probdef.hpp"
 #include "solver/core_tables.hpp"
-#include "solver/sparse/local_rule_system.hpp"
-#include "solver/sparse/sparse_lu.hpp"
+#include "solver/global_matrix/assembly.hpp"
+#include "solver/local_rules/local_rule_system.hpp"
+#include "solver/local_rules/sparse_lu.hpp"
 
 namespace qiro {
 namespace {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "report/report_layout.hpp"
+#include "solver/collocation.hpp"
+#include "solver/problem_posing.hpp"
 #include "solver/torvex.hpp"
 
 namespace qiro {
@@ -57,9 +59,11 @@ TEST(Outputs, SolutionReadsBackBitForBit) {
   for (const auto& [N, MDL] : {std::pair{10, 2}, std::pair{7, 1}, std::pair{300, 2}}) {
     SCOPED_TRACE(N);
     const BuiltinRun run(N, MDL);
-    const std::optional<Table<double, 3>> YSOL = solve_collocation(
-        run.A, run.B, run.R, run.MM, run.N, run.T, run.MORD, run.MAUX, run.MDL, run.NT(),
-        SolvePath::kGlobalMatrix, nullptr);
+    PosedProblem problem = create_problem(
+        run.A, run.B, run.MDL, make_shape(run.R, run.MM, run.N, run.T, run.NT(), run.MORD));
+    pose_by_PROBDEF(problem, run.MAUX, nullptr);
+    const std::optional<Table<double, 3>> YSOL =
+        solve_collocation(problem, SolvePath::kGlobalMatrix);
     ASSERT_TRUE(YSOL.has_value());
 
     KeptRecords report, console, solution;

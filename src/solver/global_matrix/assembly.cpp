@@ -1,11 +1,10 @@
-// Assembly of the global system: the polynomial table, the collocation rows and the
-// boundary-condition rows of C1.
+#include "solver/global_matrix/assembly.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "solver/condition_code.hpp"
-#include "solver/core_tables.hpp"
 
 namespace qiro {
 

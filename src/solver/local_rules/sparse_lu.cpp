@@ -1,4 +1,4 @@
-#include "solver/sparse/sparse_lu.hpp"
+#include "solver/local_rules/sparse_lu.hpp"
 
 #include <klu.h>
 #include <umfpack.h>

@@ -1,4 +1,4 @@
-#include "solver/sparse/local_rule_system.hpp"
+#include "solver/local_rules/local_rule_system.hpp"
 
 #include <algorithm>
 #include <limits>

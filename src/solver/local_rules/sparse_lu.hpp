@@ -21,7 +21,7 @@
 
 #include <vector>
 
-#include "solver/sparse/local_rule_system.hpp"
+#include "solver/local_rules/local_rule_system.hpp"
 
 namespace qiro {
 

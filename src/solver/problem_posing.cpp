@@ -1,0 +1,72 @@
+#include "solver/problem_posing.hpp"
+
+#include <exception>
+#include <new>
+
+#include "base/run_end.hpp"
+#include "problem/probdef.hpp"
+#include "report/report_texts.hpp"
+#include "solver/problem_entries.hpp"
+#include "solver/problem_listing.hpp"
+
+namespace qiro {
+
+namespace {
+
+// Hands the problem tables to PROBDEF through views that check every index and, when MARKS is
+// given, mark every entry that PROBDEF reaches; the entries it must write hold the marker of an
+// unwritten entry until it writes them. Whatever PROBDEF throws ends the run as a broken
+// contract, with a text that can stand in a record of the report; running out of memory is the
+// storage error.
+void call_PROBDEF(PosedProblem& problem, const Table<std::int32_t, 1>& MAUX,
+                  ProblemMarks* marks) {
+  const SystemShape& shape = problem.shape;
+  ProblemTables& tables = problem.tables;
+  mark_unwritten_entries(tables);
+  CheckedTable<std::int32_t, 3> KEQ(tables.KEQ, "KEQ", marks ? &marks->KEQ : nullptr);
+  CheckedTable<double, 4> PEQ(tables.PEQ, "PEQ", marks ? &marks->PEQ : nullptr);
+  CheckedTable<double, 2> FEQ(tables.FEQ, "FEQ", marks ? &marks->FEQ : nullptr);
+  CheckedTable<double, 2> BCODE(tables.BCODE, "BCODE", marks ? &marks->BCODE : nullptr);
+  CheckedTable<double, 3> BCOEF(tables.BCOEF, "BCOEF", marks ? &marks->BCOEF : nullptr);
+  CheckedTable<std::int32_t, 2> BNODE(tables.BNODE, "BNODE", marks ? &marks->BNODE : nullptr);
+  CheckedTable<double, 1> BVAL(tables.BVAL, "BVAL", marks ? &marks->BVAL : nullptr);
+  const IntVector aux(MAUX, "MAUX");
+  try {
+    PROBDEF(problem.A, problem.B, shape.R, shape.MM, shape.N, shape.T, aux, KEQ, PEQ, FEQ,
+            BCODE, BCOEF, BNODE, BVAL);
+  } catch (const TableIndexError& error) {
+    throw RunRejected(error.what());
+  } catch (const RunTimeError&) {
+    throw;  // the program's own ends of a run, which a problem read from a file raises
+  } catch (const RunRejected&) {
+    throw;
+  } catch (const RunStopped&) {
+    throw;
+  } catch (const ProblemError& error) {
+    throw RunRejected(report_texts::printable(error.what()));
+  } catch (const std::bad_alloc&) {
+    throw RunTimeError(ErrorNumber::kNoTableStorage, Operation::Allocate, "",
+                       "no storage for the problem definition");
+  } catch (const std::exception& error) {
+    throw RunRejected("the problem definition failed: " + report_texts::printable(error.what()));
+  } catch (...) {
+    throw RunRejected("the problem definition failed: an exception that is no std::exception");
+  }
+}
+
+}  // namespace
+
+void pose_by_PROBDEF(PosedProblem& problem, const Table<std::int32_t, 1>& MAUX,
+                     OutputSink* listing) {
+  if (listing != nullptr) {
+    ProblemMarks marks(problem.tables);
+    call_PROBDEF(problem, MAUX, &marks);
+    write_problem_listing(*listing, problem.shape, problem.tables, marks);
+    listing->complete();
+  } else {
+    call_PROBDEF(problem, MAUX, nullptr);
+  }
+  check_problem_entries(problem.shape, problem.tables);
+}
+
+}  // namespace qiro
