@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -354,14 +355,22 @@ Axis widened(Axis axis) {
   return {axis.lo - margin, axis.hi + margin, axis.log};
 }
 
-// A tick spacing of 1, 2 or 5 times a power of ten, near a fifth of HALF_SPAN·2.
+// A tick spacing of 1, 2 or 5 times a power of ten, near a fifth of HALF_SPAN·2; at most the
+// largest double.
 double tick_step(double half_span) {
-  const double rough = half_span * 2 / target_tick_count;
+  const double rough = half_span / (target_tick_count / 2.0);
   const double power = std::pow(10.0, std::floor(std::log10(rough)));
-  for (const double multiple : {1.0, 2.0, 5.0}) {
-    if (multiple * power >= rough) return multiple * power;
+  for (const double multiple : {1.0, 2.0, 5.0, 10.0}) {
+    if (multiple * power >= rough) return std::min(multiple * power, DBL_MAX);
   }
-  return 10 * power;
+  return DBL_MAX;
+}
+
+// VALUE rounded down (or UP) to a multiple of STEP, or VALUE itself where that multiple lies
+// beyond the range of doubles.
+double to_whole_step(double value, double step, bool up) {
+  const double whole = (up ? std::ceil(value / step) : std::floor(value / step)) * step;
+  return std::isfinite(whole) ? whole : value;
 }
 
 // The axis over the drawable values of SERIES (their x, or their y): on a linear axis the range
@@ -384,7 +393,8 @@ Axis axis_of(const std::vector<const Series*>& series, bool of_y, bool log) {
   const Axis drawn = widened(range.value_or(Axis{of_y ? -1.0 : 0.0, 1, false}));
   if (!of_y) return drawn;
   const double step = tick_step(drawn.hi / 2 - drawn.lo / 2);
-  return {std::floor(drawn.lo / step) * step, std::ceil(drawn.hi / step) * step, false};
+  return {to_whole_step(drawn.lo, step, false), to_whole_step(drawn.hi, step, true),
+          false};
 }
 
 // The coordinates of the ticks of AXIS: multiples of the tick step, or whole decades.
