@@ -145,12 +145,9 @@ std::string lower_case(std::string text) {
 
 // The format that --format names, else the extension of PICTURE; throws std::invalid_argument.
 Format format_of(const Options& options) {
-  const std::string name = options.format
-                               ? lower_case(*options.format)
-                               : lower_case(std::filesystem::path(*options.picture)
-                                                .extension()
-                                                .string())
-                                     .substr(std::min<std::size_t>(1, options.picture->size()));
+  const std::string extension = std::filesystem::path(*options.picture).extension().string();
+  const std::string name =
+      lower_case(options.format ? *options.format : extension.substr(extension.empty() ? 0 : 1));
   constexpr std::array<std::pair<std::string_view, Format>, 3> formats = {
       {{"svg", Format::svg}, {"png", Format::png}, {"pdf", Format::pdf}}};
   for (const auto& [known, format] : formats) {
