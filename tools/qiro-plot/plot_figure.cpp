@@ -397,13 +397,16 @@ Axis axis_of(const std::vector<const Series*>& series, bool of_y, bool log) {
           false};
 }
 
-// The coordinates of the ticks of AXIS: multiples of the tick step, or whole decades.
+// The coordinates of the ticks of AXIS: multiples of the tick step, or whole decades (every
+// one, or every second, third, ... at a multiple of that stride).
 std::vector<double> ticks(const Axis& axis) {
   std::vector<double> values;
   if (axis.log) {
     const double stride =
         std::max(1.0, std::ceil((axis.hi - axis.lo) / most_log_ticks));
-    for (double k = axis.lo; k <= axis.hi; k += stride) values.push_back(k);
+    for (double k = std::ceil(axis.lo / stride) * stride; k <= axis.hi; k += stride) {
+      values.push_back(k);
+    }
     return values;
   }
   const double step = tick_step(axis.hi / 2 - axis.lo / 2);
