@@ -244,7 +244,9 @@ Series difference_of(const Series& solution, const Series& compared, const std::
   double lo = HUGE_VAL;
   double hi = -HUGE_VAL;
   for (const std::optional<double>& x : solution.x) {
-    if (x) lo = std::min(lo, *x), hi = std::max(hi, *x);
+    if (!x) continue;
+    lo = std::min(lo, *x);
+    hi = std::max(hi, *x);
   }
   const double tolerance = shared_node_tolerance * (hi > lo ? hi / 2 - lo / 2 : 0.5) * 2;
   const Values other = at_shared_nodes(solution.x, compared, tolerance);
