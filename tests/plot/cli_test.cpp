@@ -143,12 +143,61 @@ TEST_F(RunPlot, RefusesWhatIsNoReportInOneLineOfPrintableCharacters) {
   }
 }
 
+struct WrongArguments {
+  std::vector<std::string> args;
+  const char* message;
+};
+
 TEST_F(RunPlot, RefusesWrongArguments) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"-o"}, {"a.DAT", "b.DAT", "-o", "x.svg"}, {"--svg", "x"}}) {
-    EXPECT_EQ(run(args), 2);
+  const WrongArguments cases[] = {
+      {{}, "nothing to write: give -o PICTURE and/or --csv CSV"},
+      {{"-o"}, "-o needs a value"},
+      {{"a.DAT", "b.DAT", "-o", "x.svg"}, "unexpected argument \"b.DAT\""},
+      {{"--svg", "x"}, "unexpected argument \"--svg\""},
+      {{"-o", "x.jpg"},
+       "cannot tell the format of \"x.jpg\": end its name in .svg, .png or .pdf, or give "
+       "--format"},
+      {{"-o", "x"}, "cannot tell the format of \"x\""},
+      {{"-o", "x.svg", "--format", "gif"}, "--format takes svg, png or pdf, not \"gif\""},
+      {{"-o", "x.svg", "--orders", "0,a"}, "--orders takes orders 0, 1, ... separated by commas"},
+      {{"-o", "x.svg", "--orders", "-1"}, "--orders takes orders"},
+      {{"-o", "x.svg", "--orders", "1,"}, "--orders takes orders"},
+      {{"--csv", "x.csv", "--log-y"}, "options of the picture without -o PICTURE"},
+      {{"--csv", "x.csv", "--compare", "o.csv"}, "options of the picture without -o PICTURE"},
+  };
+  for (const WrongArguments& c : cases) {
+    SCOPED_TRACE(c.message);
+    err_.str("");
+    EXPECT_EQ(run(c.args), 2);
+    EXPECT_TRUE(err_.str().starts_with(std::string("qiro-plot: ") + c.message)) << err_.str();
+    EXPECT_NE(err_.str().find("usage"), std::string::npos);
   }
-  EXPECT_NE(err_.str().find("usage"), std::string::npos);
+}
+
+TEST_F(RunPlot, ShowsItsVersionAndUsage) {
+  EXPECT_EQ(run({"--version"}), 0);
+  EXPECT_EQ(out_.str(), "qiro-plot " QIRO_EXPECTED_VERSION "\n");
+  for (const char* help : {"-h", "--help"}) {
+    out_.str("");
+    EXPECT_EQ(run({help}), 0);
+    for (const char* option : {"-o PICTURE", "--format", "--csv", "--orders", "--by-unknown",
+                               "--normalise", "--log-x", "--log-y", "--compare", "--version"}) {
+      EXPECT_NE(out_.str().find(option), std::string::npos) << option;
+    }
+  }
+  EXPECT_EQ(err_.str(), "");
+}
+
+TEST_F(RunPlot, NamesTheComparedFileThatCannotBeRead) {
+  write("QIRO-OUTPUT.DAT", fixtures::two_unknowns_n10());
+  EXPECT_EQ(run({path("QIRO-OUTPUT.DAT"), "-o", path("s.svg"), "--compare", path("none.csv")}),
+            1);
+  EXPECT_EQ(err_.str(), "qiro-plot: " + path("none.csv") + ": cannot be read\n");
+  EXPECT_FALSE(fs::exists(path("s.svg")));
+  err_.str("");
+  EXPECT_EQ(run({path("QIRO-OUTPUT.DAT"), "-o", path("s.svg"), "--orders", "7"}), 1);
+  EXPECT_EQ(err_.str(), "qiro-plot: " + path("QIRO-OUTPUT.DAT") +
+                            ": no unknown has a derivative of the orders asked for\n");
 }
 
 // The program with an address space that the tables of a large report do not fit in: it says so

@@ -12,7 +12,7 @@
 
 #include "plot/rendered_reports.hpp"
 #include "plot/report_fixtures.hpp"
-#include "plot_input.hpp"
+#include "plot_records.hpp"
 #include "plot_report.hpp"
 
 namespace qiro::plot {

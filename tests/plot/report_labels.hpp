@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "plot_report.hpp"
+#include "plot_model.hpp"
 
 namespace qiro::plot::fixtures {
 

@@ -15,7 +15,7 @@
 #include "base/table.hpp"
 #include "plot/rendered_reports.hpp"
 #include "plot/report_labels.hpp"
-#include "plot_input.hpp"
+#include "plot_cli.hpp"
 #include "plot_report.hpp"
 #include "report/record_writer.hpp"
 #include "report/report_layout.hpp"

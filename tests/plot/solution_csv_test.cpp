@@ -12,7 +12,7 @@
 #include "plot/csv_fixtures.hpp"
 #include "plot/report_labels.hpp"
 #include "plot/report_fixtures.hpp"
-#include "plot_input.hpp"
+#include "plot_cli.hpp"
 #include "plot_report.hpp"
 #include "plot_solution_csv.hpp"
 

@@ -1,4 +1,5 @@
-// qiro-plot: draws the solution in a qiro report as an SVG picture and/or writes it as CSV.
+// qiro-plot: draws the solution in a qiro report or CSV as SVG, PNG or PDF, and/or writes it as
+// CSV.
 #include <iostream>
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "plot_report.hpp"
+#include "plot_model.hpp"
 
 namespace qiro::plot {
 

@@ -11,7 +11,6 @@
 #include <limits>
 #include <utility>
 
-#include "plot_input.hpp"
 #include "report/report_texts.hpp"
 
 namespace qiro::plot {
@@ -371,22 +370,6 @@ void ReportReader::read_data_row(std::string_view row) {
 }
 
 }  // namespace
-
-std::string quoted(std::string_view text) {
-  return std::string("\"").append(printable(text)).append("\"");
-}
-
-std::string derivative_label(int order) {
-  if (order >= static_cast<int>(kDerivativeLabels.size())) {
-    return std::string("(").append(std::to_string(order)).append("TH)");
-  }
-  return std::string(trim(kDerivativeLabels[order]));
-}
-
-std::string column_label(int unknown, int order) {
-  return std::string(kUnknownLetter).append(" ").append(std::to_string(unknown)).append(
-      derivative_label(order));
-}
 
 PrintedField read_real_field(std::string_view field) {
   const std::string_view text = trim(field);

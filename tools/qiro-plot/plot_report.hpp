@@ -1,87 +1,72 @@
-// The solution that qiro wrote, read back: from a report, for every unknown function the
-// printed derivatives at every node, with their column headings, and the run parameters that
-// the picture names (N, MDL); from the CSV that qiro writes with --csv, every derivative of
-// every unknown at every node in full precision.
+// The reader of a qiro report: for every unknown function the printed derivatives at every
+// node, with their column headings, and N and MDL from the parameter echo; and the bounds of
+// any report that qiro writes.
 #pragma once
 
-#include <optional>
-#include <stdexcept>
-#include <string>
+#include <cstdint>
+#include <istream>
+#include <memory>
 #include <string_view>
-#include <vector>
 
+#include "base/limits.hpp"
+#include "plot_model.hpp"
+#include "plot_records.hpp"
 #include "report/report_texts.hpp"
 
 namespace qiro::plot {
 
-// A text that holds no solution (a stop message, a run that printed no tables, a report or CSV
-// cut short) or that is neither a qiro report nor its CSV. The message says which, and where.
-class ReportError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+namespace report_size {
 
-// A real number as qiro wrote it: its value, and its decimal text with exactly the written
-// digits in the usual notation ("1.3791", "0.3", "-1.2345e+100").
-struct PrintedReal {
-  double value;
-  std::string text;
-};
+namespace texts = report_texts;
 
-// A field of a result table: empty when the report printed asterisks (the value did not fit)
-// or a non-finite text ("1#INF", "1#IND", "1#SNAN", "1#QNAN"), or the CSV a non-finite value.
-using PrintedField = std::optional<PrintedReal>;
+// Per node, the table of one unknown has at most kGroupCount data rows of kColumnsPerGroup
+// values, each with its CR LF, and a share of the empty records (one record of two bytes per
+// group every kNodesPerBlock nodes, at most two bytes per node).
+inline constexpr std::uint64_t per_node =
+    texts::kGroupCount *
+        (texts::kDataRowStart + texts::kColumnsPerGroup * texts::kDataFieldWidth + 2) +
+    2;
 
-// One column of a result table: derivative `order` of the unknown at nodes 0..N.
-struct DerivativeColumn {
-  int order;
-  std::string label;                  // "Y 1(X)", "Y 1'(X)", "Y 1(4TH)", ...
-  std::vector<PrintedField> values;   // (0:N)
-};
+// Per unknown, besides: per group the heading row and the dashed line with their CR LF, and one
+// empty record more than the share.
+inline constexpr std::uint64_t per_unknown =
+    texts::kGroupCount * ((texts::kHeadingStart.size() +
+                           texts::kColumnsPerGroup * texts::kHeadingColumnWidth - 3 + 2) +
+                          (texts::kTableEndDashes + 1 + 2) + 2);
 
-// The result table of one unknown function, all its column groups joined.
-struct UnknownTable {
-  int unknown;                           // the unknown's number j
-  std::vector<PrintedField> x;           // (0:N) abscissae as written
-  std::vector<DerivativeColumn> columns; // orders 0..LEVEL (a CSV: 0..MORD(j)), increasing
-};
+// The header block, the one-blank record, the banner and the closing line: 18 records, none
+// longer than the echo of the interval (a blank, its text, a blank, A= and A in G8.3, four
+// blanks, B= and B in G8.3).
+inline constexpr std::uint64_t sections =
+    18 * (1 + texts::kIntervalText.size() + 1 + texts::kAText.size() + 8 + 4 +
+          texts::kBText.size() + 8 + 2);
 
-// Where a solution was read from.
-enum class Source {
-  report,        // the printed tables, five digits, orders up to the print level
-  solution_csv,  // every derivative in full precision
-};
+}  // namespace report_size
 
-struct Report {
-  int n;                            // number of subintervals; nodes 0..N
-  std::string mdl;                  // MDL as echoed, blanks removed ("***" when it did not fit);
-                                    // empty for a CSV, which does not hold it
-  std::vector<UnknownTable> tables; // in the order of the text, at least one
-  Source source = Source::report;
-};
+// The largest report qiro can write: R·(N+1) is below NT, so no run prints more node rows, and
+// R is at most kMaxUnknowns. About 1.8 GB.
+inline constexpr std::uint64_t largest_report_size =
+    largest_system_order * report_size::per_node + kMaxUnknowns * report_size::per_unknown +
+    report_size::sections;
 
-// Reads a report from its text (records ending in CR LF; a bare LF is accepted too), within
-// the bounds of any report qiro writes (plot_input.hpp).
+// The bounds of a report. Its longest record is a heading row of 82 characters; a run's stop
+// message is a short text; a longer record is no part of a report.
+inline constexpr InputLimits report_limits = {4096, largest_report_size};
+
+// The reader of a report's records (records ending in CR LF; a bare LF is accepted too).
+std::unique_ptr<RecordReader> report_reader();
+
+// Reads a report from its text, within report_limits.
 // Throws ReportError when the text holds no result tables, is not a qiro report or exceeds the
-// bounds.
+// bounds, naming the line.
 Report read_report(std::string_view text);
+
+// Reads the report IN within LIMITS. Throws as above; ReadError when IN cannot be read.
+Report read_report(std::istream& in, const InputLimits& limits = report_limits);
 
 // Reads one right-justified real field of the report (E12.5 or G8.3 form: "  .12345E+01",
 // " -.12345+101", ".000    ", "1.00    "). Asterisks and non-finite texts give an empty field;
 // any other text throws ReportError.
 PrintedField read_real_field(std::string_view field);
-
-using report_texts::printable;
-
-// TEXT, printable, in double quotes: how a message quotes a text of a file.
-std::string quoted(std::string_view text);
-
-// The label of derivative order ORDER >= 0 without blanks: the report's heading label for the
-// orders it prints ("(X)", "'(X)", ..., "(11TH)"), the same pattern beyond ("(12TH)", ...).
-std::string derivative_label(int order);
-
-// The label of a curve or column: "Y", the unknown's number, a blank between, and the label
-// of the order ("Y 1(X)", "Y 2'(X)", "Y 1(4TH)").
-std::string column_label(int unknown, int order);
 
 }  // namespace qiro::plot

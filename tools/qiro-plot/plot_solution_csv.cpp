@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "base/limits.hpp"
 
 namespace qiro::plot {
 namespace {

@@ -1,19 +1,18 @@
-// The result tables of a report as an SVG picture that any browser opens.
+// A drawing as SVG text, which any browser opens. Text stays text (searchable, scaled by the
+// browser's fonts), and each curve keeps its label, so that a reader of the file finds it.
 #pragma once
 
 #include <string>
 
-#include "plot_report.hpp"
+#include "plot_drawing.hpp"
 
 namespace qiro::plot {
 
-// The SVG text of REPORT: a title naming N, MDL and the interval, then one panel per unknown
-// function, stacked, each with axes, ticks and numbers, one curve per printed derivative and a
-// legend. Each curve is drawn as its values divided by its largest magnitude (the divisor,
-// shown in the legend), so that values of any size from the smallest to the largest double
-// stay readable.
-// Every curve is one <path class="curve"> with its heading label in data-label and one point
-// per node; a node whose value (or x) the report did not print as a number breaks the path.
-std::string write_svg(const Report& report);
+// The SVG text of DRAWING: a <title>, then every shape in page units, one <g class="panel">
+// with the panel's id per panel. A polyline is a <path> whose class is its role (a curve's
+// carries its label in data-label), with an "M x,y" per run and " L x,y" per further point; a
+// run of one point is "M x,y h0" with round caps. Markers are a <g class="ROLE"> of <circle>
+// or <rect> elements; a text is a <text> whose class is its role. Numbers have two decimals.
+std::string svg_text(const Drawing& drawing);
 
 }  // namespace qiro::plot

@@ -1,12 +1,9 @@
 // Cuts a text into records as it arrives, in pieces of any size, keeping at most one record
-// that is not yet complete, and refuses a record or a text beyond the bounds; tells a CSV from a
-// report by its first row.
-#include "plot_input.hpp"
+// that is not yet complete, and refuses a record or a text beyond the bounds.
+#include "plot_records.hpp"
 
 #include <array>
 #include <string>
-
-#include "plot_solution_csv.hpp"
 
 namespace qiro::plot {
 namespace {
@@ -99,20 +96,11 @@ Report read_records(std::string_view text, RecordReader& reader, const InputLimi
   return splitter.finish();
 }
 
-Report read_records(std::istream& in, RecordReader& reader, const InputLimits& limits) {
+Report read_records(std::istream& in, RecordReader& reader, const InputLimits& limits,
+                    std::string_view first) {
   RecordSplitter splitter(reader, limits);
-  std::array<char, piece_size> piece{};
-  return read_rest(in, splitter, piece);
-}
-
-Report read_solution(std::istream& in) {
-  std::array<char, piece_size> piece{};
-  in.read(piece.data(), piece.size());
-  const std::string_view first(piece.data(), static_cast<std::size_t>(in.gcount()));
-  const bool csv = starts_as_solution_csv(first);
-  const std::unique_ptr<RecordReader> reader = csv ? solution_csv_reader() : report_reader();
-  RecordSplitter splitter(*reader, csv ? solution_csv_limits : report_limits);
   splitter.take(first);
+  std::array<char, piece_size> piece{};
   return read_rest(in, splitter, piece);
 }
 
