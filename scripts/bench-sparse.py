@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """--sparse against the specified solve: agreement, then speed and memory.
 
-Usage: scripts/bench-sparse [BUILD_DIR] [agreement] [speed] [sparse]
+Usage: scripts/bench-sparse.py [BUILD_DIR] [agreement] [speed] [sparse]
         (default: build next to this script's folder, agreement and speed)
 
 The programs must be built first:

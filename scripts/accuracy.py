@@ -4,7 +4,7 @@ bessel: for MDL 1 and 2 and N = 10, 20, 40, 80, 100, the errors of the printed v
 the exact solution, and the order at which they fall. Then the table of the error estimate
 (--estimate) against the true errors, for the built-in problem and every example.
 
-Usage: scripts/accuracy [BUILD_DIR]     (default: build, next to this script's folder)
+Usage: scripts/accuracy.py [BUILD_DIR]     (default: build, next to this script's folder)
 
 The programs qiro and qiro-example-* must be built first:
     cmake -S . -B build && cmake --build build --target qiro qiro-example-forced_oscillator \\
