@@ -12,8 +12,9 @@ if(NOT TARGET SuiteSparse::KLU)
   foreach(found QIRO_KLU_INCLUDE_DIR QIRO_KLU_LIBRARY QIRO_BTF_LIBRARY QIRO_AMD_LIBRARY
           QIRO_COLAMD_LIBRARY QIRO_SUITESPARSECONFIG_LIBRARY)
     if(NOT ${found})
-      message(FATAL_ERROR
-              "SuiteSparse KLU not found (${found}); Debian: apt-get install libsuitesparse-dev")
+      message(FATAL_ERROR "SuiteSparse KLU not found (${found}): run "
+              "scripts/install-dependencies.sh in qiro's sources, or apt-get install "
+              "libsuitesparse-dev")
     endif()
   endforeach()
   add_library(SuiteSparse::KLU INTERFACE IMPORTED)

@@ -23,12 +23,15 @@ foreach(found QIRO_UMFPACK_INCLUDE_DIR QIRO_UMFPACK_ARCHIVE QIRO_CHOLMOD_ARCHIVE
         QIRO_CAMD_LIBRARY QIRO_CCOLAMD_LIBRARY QIRO_UMFPACK_AMD_LIBRARY
         QIRO_UMFPACK_COLAMD_LIBRARY QIRO_UMFPACK_CONFIG_LIBRARY QIRO_METIS_LIBRARY)
   if(NOT ${found})
-    message(FATAL_ERROR
-            "SuiteSparse UMFPACK not found (${found}); Debian: apt-get install libsuitesparse-dev")
+    message(FATAL_ERROR "SuiteSparse UMFPACK not found (${found}): run "
+            "scripts/install-dependencies.sh in qiro's sources, or apt-get install "
+            "libsuitesparse-dev libmetis-dev")
   endif()
 endforeach()
 if(NOT QIRO_OPENBLAS_ARCHIVE)
-  message(FATAL_ERROR "the archive of OpenBLAS's serial build not found; Debian: apt-get install libopenblas-serial-dev")
+  message(FATAL_ERROR "The archive of OpenBLAS's serial build not found: run "
+          "scripts/install-dependencies.sh in qiro's sources, or apt-get install "
+          "libopenblas-serial-dev")
 endif()
 if(NOT TARGET SuiteSparse::UMFPACK)
   add_library(SuiteSparse::UMFPACK INTERFACE IMPORTED)

@@ -5,7 +5,7 @@
 // A printed value may differ from the exact one by the method's error and by its rounding to
 // five digits. The error bound of each case is twice the largest error of the computed
 // solution (before printing) measured for that example, rule and N; the accuracy table
-// (scripts/accuracy) shows the errors falling at the orders 2 and 4 of the two rules. Where
+// (scripts/accuracy.py) shows the errors falling at the orders 2 and 4 of the two rules. Where
 // the method's error lies far below the printed digits the case checks that every printed
 // digit is right.
 //

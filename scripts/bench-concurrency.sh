@@ -4,7 +4,7 @@
 # and with OMP_NUM_THREADS=1 and 2. Prints the wall time of each (median of the repeats) and
 # the ratio of the default to the best fixed setting, as a markdown table.
 #
-# Usage: scripts/bench-concurrency [repeats (default 3)] [runs at once (default 8)]
+# Usage: scripts/bench-concurrency.sh [repeats (default 3)] [runs at once (default 8)]
 # Environment: QIRO_BENCH_BUILD (build directory, default build-bench).
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,7 +30,7 @@ timed_runs() {
   setting=$2
   start=$(now)
   for r in $(seq "$count"); do
-    (cd "$work/run$r" && env $setting "$qiro" </dev/null >/dev/null) &
+    (cd "$work/run$r" && env ${setting:+"$setting"} "$qiro" </dev/null >/dev/null) &
   done
   wait
   end=$(now)
@@ -45,7 +45,7 @@ printf '| %-17s | %7s | %14s | %26s |\n' setting "1 run s" "$runs at once s" "$r
 echo "|-------------------|---------|----------------|----------------------------|"
 for setting in "" OMP_NUM_THREADS=1 OMP_NUM_THREADS=2; do
   : >"$work/alone" && : >"$work/together"
-  for i in $(seq "$repeats"); do
+  for _ in $(seq "$repeats"); do
     timed_runs 1 "$setting" >>"$work/alone"
     timed_runs "$runs" "$setting" >>"$work/together"
   done

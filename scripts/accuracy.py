@@ -4,7 +4,7 @@ bessel: for MDL 1 and 2 and N = 10, 20, 40, 80, 100, the errors of the printed v
 the exact solution, and the order at which they fall. Then the table of the error estimate
 (--estimate) against the true errors, for the built-in problem and every example.
 
-Usage: scripts/accuracy [BUILD_DIR]     (default: build, next to this script's folder)
+Usage: scripts/accuracy.py [BUILD_DIR]     (default: build, next to this script's folder)
 
 The programs qiro and qiro-example-* must be built first:
     cmake -S . -B build && cmake --build build --target qiro qiro-example-forced_oscillator \\
@@ -118,6 +118,8 @@ def printed_values(report):
             field = record[18 + 13 * c:30 + 13 * c]
             if field:
                 values[(unknown, order, node)] = (float(field), field)
+    if not values:
+        sys.exit("the report holds no result table that this script can read")
     return values
 
 
@@ -218,6 +220,23 @@ PROBLEMS = [
 ]
 
 
+# The first columns of the solution CSV (the derivatives d0, d1, ... follow) and the columns of
+# the estimate CSV.
+SOLUTION_HEADER = ["unknown", "node", "x", "d0"]
+ESTIMATE_HEADER = ["unknown", "order", "max_abs_value", "estimated_max_error", "observed_order",
+                   "flag"]
+
+
+def read_csv(path, header):
+    """The rows, as lists of cells, of the CSV file PATH whose header begins with HEADER."""
+    with open(path) as table_file:
+        rows = [line.rstrip("\n").split(",") for line in table_file]
+    if not rows or rows[0][:len(header)] != header:
+        sys.exit("%s: the header is not %s...: this script reads another format"
+                 % (path, ",".join(header)))
+    return rows[1:]
+
+
 def run_with_estimate(program, text):
     """The rows of the solution CSV and of the estimate CSV of one run."""
     with tempfile.TemporaryDirectory() as directory:
@@ -225,11 +244,8 @@ def run_with_estimate(program, text):
             input_file.write(text)
         subprocess.run([program, "--csv", "s.csv", "--estimate", "e.csv"], cwd=directory,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=True)
-        rows = []
-        for name in ("s.csv", "e.csv"):
-            with open(os.path.join(directory, name)) as table_file:
-                rows.append([line.rstrip("\n").split(",") for line in table_file][1:])
-        return rows
+        return [read_csv(os.path.join(directory, "s.csv"), SOLUTION_HEADER),
+                read_csv(os.path.join(directory, "e.csv"), ESTIMATE_HEADER)]
 
 
 def true_errors(solution, problem, n):

@@ -1,5 +1,5 @@
 #!/bin/sh
-# The performance tables: LINSOL against the plain loops and OpenBLAS dgesv (scripts/bench-linsol),
+# The performance tables: LINSOL against the plain loops and OpenBLAS dgesv (scripts/bench-linsol.sh),
 # and the peak of one core for LINSOL's product tile against the same tile with fused
 # operations; then whole runs of the program on its two large workloads - the built-in problem
 # at N = 5000 and the heat chain of the examples at R = N = 100 (NT = 10,200) - with the wall time, the
@@ -7,10 +7,10 @@
 # report through to the file as it is written, against the same run writing its report through
 # a buffer of 1024 bytes; and the cost of the error estimate (--estimate), against the same run
 # without it. Each whole run is repeated (interleaved with the other two) and the medians are
-# shown. Last, many runs at once (scripts/bench-concurrency). Needs Google Benchmark and
+# shown. Last, many runs at once (scripts/bench-concurrency.sh). Needs Google Benchmark and
 # OpenBLAS (Debian: libbenchmark-dev, libopenblas-dev).
 #
-# Usage: scripts/bench [--whole-runs] [LINSOL benchmark flags]
+# Usage: scripts/bench.sh [--whole-runs] [LINSOL benchmark flags]
 #   --whole-runs  only the whole runs, the report writing and the runs at once, without the
 #                 LINSOL and tile tables
 # Environment: QIRO_BENCH_BUILD (build directory, default build-bench), OMP_NUM_THREADS,
@@ -26,7 +26,7 @@ cmake --build "$build" -j8 --target linsol_bench peak_bench whole_run_builtin wh
 if [ "$1" = --whole-runs ]; then
   shift
 else
-  QIRO_BENCH_BUILD=$build "$root/scripts/bench-linsol" "$@"
+  QIRO_BENCH_BUILD=$build "$root/scripts/bench-linsol.sh" "$@"
   echo
   echo "One core, the product tile on operands in the first-level cache"
   "$build/bench/peak_bench" --benchmark_format=csv 2>/dev/null | awk -F, '
@@ -104,4 +104,4 @@ echo "Whole runs (threads: ${OMP_NUM_THREADS:-all}; medians of $repetitions runs
 
 echo
 echo "Many runs at once"
-QIRO_BENCH_BUILD=$build "$root/scripts/bench-concurrency"
+QIRO_BENCH_BUILD=$build "$root/scripts/bench-concurrency.sh"

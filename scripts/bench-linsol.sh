@@ -4,7 +4,7 @@
 # with one table. The reference solution of each size is computed once (minutes at 10200) and
 # kept in the build directory.
 #
-# Usage: scripts/bench-linsol [--sizes=1000,2000,4000,10200] [Google Benchmark flags]
+# Usage: scripts/bench-linsol.sh [--sizes=1000,2000,4000,10200] [Google Benchmark flags]
 # Environment: QIRO_BENCH_BUILD (build directory, default build-bench), OMP_NUM_THREADS.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)

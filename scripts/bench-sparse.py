@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """--sparse against the specified solve: agreement, then speed and memory.
 
-Usage: scripts/bench-sparse [BUILD_DIR] [agreement] [speed] [sparse]
+Usage: scripts/bench-sparse.py [BUILD_DIR] [agreement] [speed] [sparse] [--small]
         (default: build next to this script's folder, agreement and speed)
+  --small  the smallest size of each workload only: a check of this script, not a measurement
 
 The programs must be built first:
     cmake -S . -B build && cmake --build build --target qiro qiro-example-forced_oscillator \\
@@ -22,7 +23,7 @@ each solve leaves with a different rounding error, or a value so small against i
 that its printed digits show the rounding); any other difference is counted apart.
 
 Speed: one run of each workload with and without --sparse, in the same invocation of this
-script: wall seconds and peak resident memory (from /usr/bin/time). The specified solve is
+script: wall seconds and peak resident memory (the maximum resident set of the process). The specified solve is
 run only where its global matrix of 8*NT^2 bytes fits in half the machine's memory.
 Sparse: the same workloads with --sparse alone, to compare two builds of the sparse solve.
 """
@@ -31,6 +32,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 
 AGREEMENT_NS = range(4, 201)
 # The heat chain at R = 100: the specified solve costs seconds to minutes at each of these.
@@ -58,35 +60,42 @@ def heat_chain_input(r, n):
     return f"R T MPT MDL N A B\n{r} {r} 1 2 {n} 0.0 1.0\norders\n{r}*1\nkappa\n1 {r - 1}*0\n"
 
 
-def run(program, text, arguments, timed=False):
-    """(report, csv, seconds, peak MiB) of one run in a fresh directory."""
+def run(program, text, arguments):
+    """(report, csv or None, wall seconds, peak MiB) of one run in a fresh directory."""
     with tempfile.TemporaryDirectory() as directory:
         with open(os.path.join(directory, "QIRO-INPUT.DAT"), "w") as input_file:
             input_file.write(text)
-        command = [program] + arguments
-        if timed:
-            command = ["/usr/bin/time", "-f", "%e %M", "-o", "time.txt"] + command
-        subprocess.run(command, cwd=directory, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        start = time.perf_counter()
+        process = subprocess.Popen([program] + arguments, cwd=directory,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE)
+        errors = process.stderr.read()
+        process.stderr.close()
+        _, status, usage = os.wait4(process.pid, 0)
+        seconds = time.perf_counter() - start
+        process.returncode = os.waitstatus_to_exitcode(status)
+        if process.returncode != 0:
+            sys.exit("%s %s failed (exit code %d):\n%s"
+                     % (program, " ".join(arguments), process.returncode, errors.decode()))
         outputs = []
-        for name in ("QIRO-OUTPUT.DAT", "s.csv", "time.txt"):
+        for name in ("QIRO-OUTPUT.DAT", "s.csv"):
             path = os.path.join(directory, name)
             if os.path.exists(path):
                 with open(path, newline="") as output:
                     outputs.append(output.read())
             else:
                 outputs.append(None)
-        seconds = peak = None
-        if outputs[2] is not None:
-            seconds, kib = outputs[2].split()[-2:]
-            seconds, peak = float(seconds), int(kib) / 1024
-        return outputs[0], outputs[1], seconds, peak
+        return outputs[0], outputs[1], seconds, usage.ru_maxrss / 1024
 
 
 def solution(csv):
     """{(j, k): [value at node 0, 1, ...]} from a --csv file."""
+    records = csv.splitlines()
+    if not records or not records[0].startswith("unknown,node,x,d0"):
+        sys.exit("the --csv file does not begin with unknown,node,x,d0: this script reads "
+                 "another format")
     values = {}
-    for record in csv.splitlines()[1:]:
+    for record in records[1:]:
         cells = record.split(",")
         for k, cell in enumerate(cells[3:]):
             if cell:
@@ -115,6 +124,8 @@ def last_digit(field):
 def compare_reports(dense, sparse):
     """(ties, rounding, other differences) between two reports."""
     fields = [float(f) for f in FIELD.findall(dense)]
+    if not fields:
+        sys.exit("the report holds no E12.5 field that this script can read")
     rounding = 1e-10 * max([abs(f) for f in fields] + [0.0])
     ties = small = other = 0
     for a, b in zip(dense.split("\r\n"), sparse.split("\r\n")):
@@ -134,14 +145,17 @@ def compare_reports(dense, sparse):
     return ties, small, other
 
 
-def agreement(build, root):
-    problems = [("built-in problem", "qiro", BUILTIN_INPUT, AGREEMENT_NS)]
+def agreement(build, root, small):
+    ns, wide_chain_ns = (AGREEMENT_NS[:1], WIDE_CHAIN_NS[:1]) if small else (AGREEMENT_NS,
+                                                                            WIDE_CHAIN_NS)
+    problems = [("built-in problem", "qiro", BUILTIN_INPUT, ns)]
     for name in ("forced_oscillator", "foundation_beam", "heat_chain", "bessel"):
-        problems.append((name, f"qiro-example-{name}", example_input(root, name), AGREEMENT_NS))
+        problems.append((name, f"qiro-example-{name}", example_input(root, name), ns))
     problems.append(("heat_chain R=100", "qiro-example-heat_chain", heat_chain_input(100, 10),
-                     WIDE_CHAIN_NS))
-    print("Agreement of --sparse with the specified solve, N = 4..200 (heat_chain R=100: N = "
-          f"{', '.join(str(n) for n in WIDE_CHAIN_NS)}; largest difference of")
+                     wide_chain_ns))
+    print(f"Agreement of --sparse with the specified solve, N = {ns[0]}..{ns[-1]} "
+          f"(heat_chain R=100: N = {', '.join(str(n) for n in wide_chain_ns)}; largest "
+          "difference of")
     print("the full-precision solutions relative to the largest magnitude of each derivative)")
     print()
     print("| problem            | MDL | largest difference | at N | reports differ in | ties | at rounding level | other |")
@@ -169,12 +183,16 @@ def physical_mib():
     return os.sysconf("SC_PHYS_PAGES") * os.sysconf("SC_PAGE_SIZE") / 2**20
 
 
-def speed(build, with_dense):
-    workloads = [("built-in", "qiro", 2, 4, n, BUILTIN_INPUT) for n in (100, 1000, 5000, 100000)]
-    for r in (10, 50, 100):
-        for n in (100, 230, 1000):
+def speed(build, with_dense, small):
+    builtin_ns, chain_rs, chain_ns = (100, 1000, 5000, 100000), (10, 50, 100), (100, 230, 1000)
+    if small:
+        builtin_ns, chain_rs, chain_ns = builtin_ns[:1], chain_rs[:1], chain_ns[:1]
+    workloads = [("built-in", "qiro", 2, 4, n, BUILTIN_INPUT) for n in builtin_ns]
+    for r in chain_rs:
+        for n in chain_ns:
             workloads.append(("heat chain", "qiro-example-heat_chain", r, r, n, None))
-    workloads.append(("heat chain", "qiro-example-heat_chain", 100, 100, 10000, None))
+    if not small:
+        workloads.append(("heat chain", "qiro-example-heat_chain", 100, 100, 10000, None))
     print()
     print("Speed and memory, one run each (threads: "
           f"{os.environ.get('OMP_NUM_THREADS', 'all')}; load average at the start "
@@ -187,12 +205,12 @@ def speed(build, with_dense):
         nt = (n + 1) * r + t
         name = f"{title} N={n}" if title == "built-in" else f"{title} R={r} N={n}"
         path = os.path.join(build, program)
-        sparse = run(path, text, ["--sparse"], timed=True)
+        sparse = run(path, text, ["--sparse"])
         if not with_dense:
             dense_cells = f"{'-':>7} | {'-':>9}"
             ratio = f"{'not run':>14}"
         elif 8.0 * nt * nt / 2**20 < physical_mib() / 2:
-            dense = run(path, text, [], timed=True)
+            dense = run(path, text, [])
             dense_cells = f"{dense[2]:>7.2f} | {dense[3]:>9.0f}"
             ratio = f"{dense[2] / max(sparse[2], 0.005):>14.0f}"
         else:
@@ -207,15 +225,16 @@ def speed(build, with_dense):
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     arguments = sys.argv[1:]
+    small = "--small" in arguments
     parts = [a for a in arguments if a in ("agreement", "speed", "sparse")]
+    builds = [a for a in arguments if a not in parts and a != "--small"]
     parts = parts or ["agreement", "speed"]
     # The runs start in directories of their own: the build directory is taken absolute.
-    build = os.path.abspath(next((a for a in arguments if a not in parts),
-                                 os.path.join(root, "build")))
+    build = os.path.abspath(builds[0] if builds else os.path.join(root, "build"))
     if "agreement" in parts:
-        agreement(build, root)
+        agreement(build, root, small)
     if "speed" in parts or "sparse" in parts:
-        speed(build, with_dense="speed" in parts)
+        speed(build, "speed" in parts, small)
 
 
 if __name__ == "__main__":

@@ -5,7 +5,7 @@
 # built-in problem at N = 5000 and the heat chain at R = N = 100 - and on the sample. Needs
 # Google Benchmark, GiNaC and muParser (Debian: libbenchmark-dev libginac-dev libmuparser-dev).
 #
-# Usage: scripts/bench-problem-files
+# Usage: scripts/bench-problem-files.sh
 # Environment: QIRO_BENCH_BUILD (build directory, default build-bench), QIRO_BENCH_REPETITIONS
 # (runs per measurement, default 5; medians are shown), OMP_NUM_THREADS.
 set -e
@@ -19,7 +19,7 @@ trap 'rm -rf "$work"' EXIT
 
 # The median wall time, in seconds, of the runs of qiro-expr in the work directory.
 whole_run() {
-  for i in $(seq "$repetitions"); do
+  for _ in $(seq "$repetitions"); do
     start=$(date +%s.%N)
     (cd "$work" && "$build/qiro-expr" </dev/null >/dev/null)
     echo "$start $(date +%s.%N)"
