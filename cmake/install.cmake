@@ -75,7 +75,7 @@ install(DIRECTORY examples/ DESTINATION ${QIRO_INSTALL_DATADIR}/examples
 # The sample: the built-in problem's input, and its problem file for qiro-expr.
 install(DIRECTORY sample/ DESTINATION ${QIRO_INSTALL_DATADIR}/sample)
 if(TARGET qiro-expr)
-  install(FILES src/problem/QIRO-PROBLEM.DAT DESTINATION ${QIRO_INSTALL_DATADIR}/sample)
+  install(FILES src/problem_file/QIRO-PROBLEM.DAT DESTINATION ${QIRO_INSTALL_DATADIR}/sample)
 endif()
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES doc/sample-solution.svg DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)

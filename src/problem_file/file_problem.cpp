@@ -1,6 +1,6 @@
 // The problem definition of qiro-expr: the equations and conditions are read from the problem
 // file QIRO-PROBLEM.DAT in the working directory, in the notation that
-// problem/problem_language.hpp describes, and written into the tables. The file is read anew
+// problem_file/problem_reader.hpp describes, and written into the tables. The file is read anew
 // on every call, for the N of that call: a condition's point must be a node of its grid.
 //
 // A missing problem file is a run-time error like a missing input file (F6416 on OPEN), one
@@ -18,7 +18,7 @@
 
 #include "base/run_end.hpp"
 #include "problem/probdef.hpp"
-#include "problem/problem_language.hpp"
+#include "problem_file/problem_reader.hpp"
 
 namespace qiro {
 
