@@ -1,6 +1,7 @@
 // The exact algebra beneath the problem-file reader (GiNaC's): numbers read as exact
-// rationals, an operation whose failure becomes a mistake at its place in the file, and the
-// text of an expression as the messages show it.
+// rationals, an operation whose failure becomes a mistake at its place in the file, the bounds
+// that keep a short file from growing the algebra without end, and the text of an expression
+// as the messages show it.
 #pragma once
 
 #include <ginac/ginac.h>
@@ -14,10 +15,28 @@
 
 namespace qiro::problem_file {
 
+// The most decimal digits of an exact number (numerator or denominator), and the most terms of
+// a statement once expanded: far above any real problem (the coefficients of the heat chain
+// have a few digits, its largest sum a hundred terms), far below what takes the algebra more
+// than a moment.
+inline constexpr int kMaxDigits = 30000;
+inline constexpr double kMaxExpandedTerms = 100000;
+
 // The exact rational value of the decimal number TEXT, which stands at AT: 0.1 is 1/10.
 GiNaC::numeric exact_number(const std::string& text, Position at);
 
 bool is_integer(const GiNaC::ex& e);
+
+// Fails at AT where E is, or holds as a factor, an exact number of more than kMaxDigits digits.
+void check_number_size(const GiNaC::ex& e, Position at);
+
+// Fails at AT where BASE^EXPONENT would be or hold an exact number of more than kMaxDigits
+// digits, before the algebra computes it.
+void check_power_size(const GiNaC::ex& base, const GiNaC::ex& exponent, Position at);
+
+// Fails at AT where E expanded would have more than kMaxExpandedTerms terms or a coefficient of
+// more than kMaxDigits digits, before the algebra expands it.
+void check_expanded_size(const GiNaC::ex& e, Position at);
 
 // PARTS in alphabetical order, joined by SEPARATOR.
 std::string joined(std::vector<std::string> parts, const char* separator);

@@ -39,12 +39,22 @@ ex ExpressionParser::term(Place place) {
     const Token& op = in_.take();
     const ex right = unary(place);
     value = compute(op.at, [&] { return op.text == "*" ? value * right : value / right; });
+    check_number_size(value, op.at);
   }
   return value;
 }
 
+// Every nesting of the grammar passes through unary: one level more, at most kMaxNesting.
+void ExpressionParser::enter(Position at) {
+  if (++depth_ > kMaxNesting) {
+    --depth_;
+    fail(at, "the expression is nested more than " + std::to_string(kMaxNesting) + " levels deep");
+  }
+}
+
 // unary: '-' unary | '+' unary | power
 ex ExpressionParser::unary(Place place) {
+  const Level level(*this, in_.peek().at);
   if (in_.is("-")) {
     const Token& op = in_.take();
     const ex operand = unary(place);
@@ -63,6 +73,7 @@ ex ExpressionParser::power(Place place) {
   if (!in_.is("^")) return base;
   const Token& op = in_.take();
   const ex exponent = unary(place);
+  check_power_size(base, exponent, op.at);
   return compute(op.at, [&] { return GiNaC::pow(base, exponent); });
 }
 
@@ -198,17 +209,16 @@ ex ExpressionParser::sum(Place place) {
   const std::int32_t last = integer_value("the last value of a sum");
   in_.expect(":");
   const std::size_t body = in_.mark();
-  ex total = 0;
+  GiNaC::exvector terms;
   if (first > last) in_.skip_to_closing();
   for (std::int32_t value = first; value <= last; ++value) {
-    scope_.bind(name.text, numeric(value));
+    scope_.bind_index(name, value);
     in_.rewind(body);
-    const ex term = expression(place);
-    total = compute(name.at, [&] { return total + term; });
+    terms.push_back(expression(place));
   }
   scope_.unbind(name.text);
   in_.expect(")");
-  return total;
+  return compute(name.at, [&] { return ex(GiNaC::add(terms)); });
 }
 
 // call: NAME '(' (expression (',' expression)*)? ')'

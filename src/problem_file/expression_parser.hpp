@@ -17,6 +17,10 @@
 
 namespace qiro::problem_file {
 
+// The deepest nesting of an expression: parentheses, calls, signs, powers and sums within one
+// another. Far beyond any real problem; it keeps the descent within the stack.
+inline constexpr int kMaxNesting = 256;
+
 // Where an expression stands: an equation (x and the unknowns without points), a condition
 // (the unknowns at their points) or a constant (neither).
 enum class Place { Equation, Condition, Constant };
@@ -56,6 +60,19 @@ class ExpressionParser {
   GiNaC::ex call(Place place, const Token& function);
   GiNaC::ex sum(Place place);
   std::int32_t index(const char* what, std::int32_t count);
+  void enter(Position at);
+
+  // One level deeper for as long as it lives.
+  class Level {
+   public:
+    Level(ExpressionParser& parser, Position at) : parser_(parser) { parser.enter(at); }
+    ~Level() { --parser_.depth_; }
+    Level(const Level&) = delete;
+    Level& operator=(const Level&) = delete;
+
+   private:
+    ExpressionParser& parser_;
+  };
 
   TokenStream& in_;
   Scope& scope_;
@@ -64,6 +81,7 @@ class ExpressionParser {
   const double H_;
   SymbolSet unknowns_;
   std::vector<OrderUse> order_uses_;
+  int depth_ = 0;
 };
 
 }  // namespace qiro::problem_file

@@ -1,6 +1,7 @@
 #include "problem_file/linear_form.hpp"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -34,15 +35,17 @@ std::vector<std::pair<std::string, ex>> terms_by_text(const ex& expanded) {
   return terms;
 }
 
-// Adds TERM to the coefficient of the first unknown it holds; false where it is not that
-// unknown to the first power times a factor free of unknowns.
-bool add_linear_term(const ex& term, const SymbolSet& unknowns, Coefficients& coefficients) {
+using TermsOf = std::map<ex, GiNaC::exvector, GiNaC::ex_is_less>;
+
+// Adds the factor of TERM to the terms of the coefficient of the first unknown it holds; false
+// where it is not that unknown to the first power times a factor free of unknowns.
+bool add_linear_term(const ex& term, const SymbolSet& unknowns, TermsOf& coefficients) {
   for (const ex& u : unknowns) {
     if (!term.has(u)) continue;
     if (term.degree(u) == 1 && term.ldegree(u) == 1) {
       const ex coefficient = term.coeff(u, 1);
       if (!holds_unknown(coefficient, unknowns)) {
-        coefficients[u] += coefficient;
+        coefficients[u].push_back(coefficient);
         return true;
       }
     }
@@ -55,16 +58,20 @@ bool add_linear_term(const ex& term, const SymbolSet& unknowns, Coefficients& co
 
 LinearForm linear_form(const ex& expanded, const SymbolSet& unknowns, const std::string& what,
                        int line) {
-  LinearForm form{{}, 0};
+  // The terms of each sum gathered first and added once, in time linear in their number.
+  TermsOf coefficients;
+  GiNaC::exvector rest;
   for (const auto& [text, term] : terms_by_text(expanded)) {
     if (!holds_unknown(term, unknowns)) {
-      form.rest += term;
+      rest.push_back(term);
       continue;
     }
-    if (!add_linear_term(term, unknowns, form.coefficients)) {
+    if (!add_linear_term(term, unknowns, coefficients)) {
       fail_line(line, what + " is not linear: " + text);
     }
   }
+  LinearForm form{{}, GiNaC::add(rest)};
+  for (const auto& [u, terms] : coefficients) form.coefficients[u] = GiNaC::add(terms);
   return form;
 }
 

@@ -65,6 +65,7 @@ class ProblemReader {
   std::vector<int> condition_lines_;
   std::vector<std::int32_t> highest_order_;  // of each unknown in the equations, -1: none
   std::vector<ConditionOrderUse> condition_orders_;
+  int for_depth_ = 0;  // the fors around the statement being read
 };
 
 ProblemReader::ProblemReader(const RunSizes& sizes)
@@ -104,8 +105,12 @@ void ProblemReader::statement(TokenStream& in, bool in_for) {
     in.skip();
     let_statement(in);
   } else if (word && first.text == "for") {
+    if (++for_depth_ > kMaxNesting) {
+      fail(first.at, "the statement holds more than " + std::to_string(kMaxNesting) + " fors");
+    }
     in.skip();
     for_statement(in);
+    --for_depth_;
   } else if (word && first.text == "equation") {
     in.skip();
     equation_statement(in, line);
@@ -147,7 +152,7 @@ void ProblemReader::for_statement(TokenStream& in) {
   in.expect(":");
   const std::size_t body = in.mark();
   for (std::int32_t value = first; value <= last; ++value) {
-    scope_.bind(name.text, GiNaC::numeric(value));
+    scope_.bind_index(name, value);
     in.rewind(body);
     statement(in, true);
   }
@@ -184,7 +189,9 @@ Sides ProblemReader::sides(ExpressionParser& parser, TokenStream& in, const char
                         " is given twice (first on line " + std::to_string(given) + ")");
   }
   given = line;
-  return {number, compute(equals, [&] { return (left - right).expand(); })};
+  const ex difference = compute(equals, [&] { return left - right; });
+  check_expanded_size(difference, equals);
+  return {number, compute(equals, [&] { return difference.expand(); })};
 }
 
 // equation: 'equation' NUMBER ':' expression '=' expression
@@ -282,7 +289,8 @@ void ProblemReader::check_orders() const {
   for (const auto& [c, use] : condition_orders_) {
     const std::int32_t m = std::max(highest_order_[static_cast<std::size_t>(use.j - 1)], 0);
     if (use.d >= m) {
-      const std::string y = "y" + std::to_string(use.j);
+      std::string y = "y";
+      y += std::to_string(use.j);
       fail(use.at, "condition " + std::to_string(c) + " takes " + y + primes(use.d) + ", but " +
                        y + " has the order " + std::to_string(m) +
                        " in the equations: a condition takes its orders 0.." +

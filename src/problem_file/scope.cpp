@@ -44,6 +44,14 @@ void Scope::check_new_name(const Token& name) const {
 
 void Scope::bind(const std::string& name, const GiNaC::ex& value) { names_[name] = value; }
 
+void Scope::bind_index(const Token& name, std::int32_t value) {
+  if (++repetitions_ > kMaxRepetitions) {
+    fail(name.at, "the fors and sums repeat more than " + std::to_string(kMaxRepetitions) +
+                      " times in all");
+  }
+  names_[name.text] = GiNaC::numeric(value);
+}
+
 void Scope::unbind(const std::string& name) { names_.erase(name); }
 
 void Scope::bind_evaluated(const std::string& name, double value) {
@@ -56,7 +64,9 @@ const GiNaC::symbol& Scope::derivative_symbol(std::int32_t j, std::int32_t k) {
   const auto key = std::make_pair(j, k);
   auto found = derivatives_.find(key);
   if (found == derivatives_.end()) {
-    found = derivatives_.emplace(key, GiNaC::symbol("y" + std::to_string(j) + primes(k))).first;
+    std::string name = "y";
+    name += std::to_string(j) + primes(k);
+    found = derivatives_.emplace(key, GiNaC::symbol(name)).first;
   }
   return found->second;
 }

@@ -17,6 +17,11 @@
 
 namespace qiro::problem_file {
 
+// The most times that the fors and sums of a problem file bind their indices, in all (nested,
+// the product of their ranges): far above any real problem (the heat chain at R = 100 binds
+// a few hundred), it keeps a short file from running without end.
+inline constexpr long kMaxRepetitions = 100000;
+
 // A point value of a condition: derivative d of unknown j at node s.
 struct PointKey {
   std::int32_t j;
@@ -46,6 +51,9 @@ class Scope {
   // An exact number (or an index's value) under NAME, until it is unbound.
   void bind(const std::string& name, const GiNaC::ex& value);
   void unbind(const std::string& name);
+  // The index NAME of a for or a sum bound to VALUE for one more repetition; fails at NAME
+  // beyond kMaxRepetitions.
+  void bind_index(const Token& name, std::int32_t value);
   // A constant evaluated now, which stands in the algebra as a name of its own.
   void bind_evaluated(const std::string& name, double value);
 
@@ -70,6 +78,7 @@ class Scope {
   EvaluatorValues values_;
   std::map<std::pair<std::int32_t, std::int32_t>, GiNaC::symbol> derivatives_;
   std::map<PointKey, PointSymbol> points_;
+  long repetitions_ = 0;
 };
 
 }  // namespace qiro::problem_file
