@@ -20,6 +20,12 @@ struct LinearForm {
 
 // Splits EXPANDED into the coefficients of UNKNOWNS and the rest; fails on LINE, naming the
 // statement WHAT and the term, where a term is not linear in them.
+//   EXPANDED  in  LHS - RHS of the statement, expanded: a sum of products
+//   UNKNOWNS  in  the symbols of the unknowns that the statement reads
+//   WHAT      in  the statement as messages name it ("equation 3")
+//   LINE      in  the line where the statement starts
+// The terms are taken in the order of their texts, so that the term a message names never
+// depends on the order in which the algebra keeps them.
 LinearForm linear_form(const GiNaC::ex& expanded, const SymbolSet& unknowns,
                        const std::string& what, int line);
 

@@ -39,6 +39,10 @@ namespace qiro::problem_file {
 // Reads the problem file TEXT for a run of the given sizes. Throws RunRejected for every
 // mistake, with a message that names the file and, where it lies in one place, its line and
 // column: "QIRO-PROBLEM.DAT:3:24: unknown name 'kapa'".
+//   TEXT   in  the bytes of the problem file
+//   SIZES  in  A, B, R, MM, N, T and MAUX of the run
+// Returns equation i at equations[i - 1] (i = 1..R) and condition c at conditions[c - 1]
+// (c = 1..T).
 PosedProblem read_problem(std::string_view text, const RunSizes& sizes);
 
 }  // namespace qiro::problem_file
