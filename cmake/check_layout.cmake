@@ -1,16 +1,18 @@
 # Checks that the includes of src/ follow the house: each room includes only itself and the
-# rooms below it; companion programs in tools/ include only headers that need nothing but the
-# standard library. Run as: cmake -DSOURCE_DIR=<tree> -P check_layout.cmake
+# rooms below it; the problem-file language is included by no other room and by nothing outside
+# src/ but the tests; companion programs in tools/ include only headers that need nothing but
+# the standard library. Run as: cmake -DSOURCE_DIR=<tree> -P check_layout.cmake
 cmake_minimum_required(VERSION 3.20)
 set(allowed_base "base")
 set(allowed_kernels "kernels;base")
 set(allowed_report "report;kernels;base")
 set(allowed_problem "problem;base")
+set(allowed_problem_file "problem_file;problem;base")
 set(allowed_solver "solver;problem;report;kernels;base")
 set(allowed_driver "driver;solver;problem;report;kernels;base")
 
 set(violations "")
-foreach(room base kernels report problem solver driver)
+foreach(room base kernels report problem problem_file solver driver)
   file(GLOB_RECURSE files "${SOURCE_DIR}/src/${room}/*.cpp" "${SOURCE_DIR}/src/${room}/*.hpp")
   foreach(file IN LISTS files)
     file(STRINGS "${file}" includes REGEX "^#include \"[a-z_]+/")
@@ -39,6 +41,19 @@ foreach(path IN LISTS solve_paths)
         string(APPEND violations "  ${shown}: ${line} (solve paths include no other path)\n")
       endif()
     endforeach()
+  endforeach()
+endforeach()
+
+# Outside src/, only the tests include the problem-file language: qiro-expr's problem
+# definition (src/problem_file/file_problem.cpp) is its one entry from a program.
+file(GLOB_RECURSE outside_files "${SOURCE_DIR}/examples/*.cpp" "${SOURCE_DIR}/examples/*.hpp"
+     "${SOURCE_DIR}/bench/*.cpp" "${SOURCE_DIR}/bench/*.hpp" "${SOURCE_DIR}/fuzz/*.cpp"
+     "${SOURCE_DIR}/fuzz/*.hpp" "${SOURCE_DIR}/tools/*.cpp" "${SOURCE_DIR}/tools/*.hpp")
+foreach(file IN LISTS outside_files)
+  file(STRINGS "${file}" includes REGEX "^#include \"problem_file/")
+  foreach(line IN LISTS includes)
+    file(RELATIVE_PATH shown "${SOURCE_DIR}" "${file}")
+    string(APPEND violations "  ${shown}: ${line} (only the tests include problem_file)\n")
   endforeach()
 endforeach()
 

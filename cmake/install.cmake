@@ -76,7 +76,7 @@ install(DIRECTORY examples/ DESTINATION ${QIRO_INSTALL_DATADIR}/examples
 # The sample: the built-in problem's input, and its problem file for qiro-expr.
 install(DIRECTORY sample/ DESTINATION ${QIRO_INSTALL_DATADIR}/sample)
 if(TARGET qiro-expr)
-  install(FILES src/problem/QIRO-PROBLEM.DAT DESTINATION ${QIRO_INSTALL_DATADIR}/sample)
+  install(FILES src/problem_file/QIRO-PROBLEM.DAT DESTINATION ${QIRO_INSTALL_DATADIR}/sample)
 endif()
 # The README and, below it as in the source tree, every file of doc/ (the documents and their
 # pictures), so that the links between them hold in the installed tree too.

@@ -54,6 +54,6 @@ kappa
 echo "Posing from a problem file (qiro-expr; threads: ${OMP_NUM_THREADS:-all}; medians of $repetitions runs)"
 echo "| workload             | posing s  | run s     | share      |"
 echo "|----------------------|-----------|-----------|------------|"
-row "built-in N=5000" "$root/src/problem/QIRO-PROBLEM.DAT" "$builtin_input"
+row "built-in N=5000" "$root/src/problem_file/QIRO-PROBLEM.DAT" "$builtin_input"
 row "heat chain R=N=100" "$root/examples/heat_chain/QIRO-PROBLEM.DAT" "$heat_chain_input"
-row "sample" "$root/src/problem/QIRO-PROBLEM.DAT" "$(cat "$root/sample/QIRO-INPUT.DAT")"
+row "sample" "$root/src/problem_file/QIRO-PROBLEM.DAT" "$(cat "$root/sample/QIRO-INPUT.DAT")"

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -393,6 +394,112 @@ TEST(Faults, InputThatNeverEnds) {
     EXPECT_EQ(result.error_output, "\r\nrun-time error " + c.number + ": READ(" + kInput +
                                        ")\r\n- " + c.message + "\r\n");
     EXPECT_EQ(result.report, "");
+  }
+}
+
+// A problem file for the run of qiro-expr on one unknown of order 2 (R = 1, T = 2, N = 10 on
+// [0, 1]): the lines TEXT, then the two conditions unless TEXT gives them.
+RunSetup with_problem_file(const std::string& text) {
+  RunSetup setup = with_input(input_with("1 2 2 2 10 0 1", "2", "0"));
+  setup.program = "qiro-expr";
+  const bool conditions = text.find("condition") != std::string::npos;
+  const std::string problem =
+      text + (conditions ? "" : "condition 1: y1(A) = 0\ncondition 2: y1(B) = 0\n");
+  setup.prepare = [problem](const std::string& directory) {
+    std::ofstream(directory + "/QIRO-PROBLEM.DAT", std::ios::binary) << problem;
+  };
+  return setup;
+}
+
+std::string repeated(const std::string& part, int times) {
+  std::string text;
+  for (int k = 0; k < times; ++k) text += part;
+  return text;
+}
+
+// Problem files of a few lines that would nest the reader beyond its stack, grow the exact
+// algebra without bound or repeat without end stop within the language's bounds, at their
+// place: a mistake of the problem file, exit code 2.
+TEST(Faults, ProblemFilesBeyondTheLanguagesBounds) {
+  if (!fs::exists(build_path("qiro-expr"))) GTEST_SKIP() << "qiro-expr is not built";
+  const std::string nested = " is nested more than 256 levels deep";
+  const std::string too_long = "an exact number of more than 30000 digits";
+  const std::string repeats = "the fors and sums repeat more than 100000 times in all";
+  std::string squares = "let a0 = 2\n";
+  for (int k = 1; k <= 34; ++k) {
+    squares += "let a" + std::to_string(k) + " = a" + std::to_string(k - 1) + "*a" +
+               std::to_string(k - 1) + "\n";
+  }
+  std::string fors;
+  for (int k = 1; k <= 20000; ++k) fors += "for i" + std::to_string(k) + " = 1..1: ";
+  // The 257th for: 256 prefixes "for iK = 1..1: " of 15 characters for K < 10, 16 for K < 100,
+  // 17 for K < 1000 before it.
+  const int for_257 = 1 + 9 * 15 + 90 * 16 + 157 * 17;
+  const struct {
+    const char* name;
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"10,000 nested parentheses",
+       "equation 1: y1'' = " + repeated("(", 10000) + "x" + repeated(")", 10000) + "\n",
+       "1:276: the expression" + nested},
+      {"20,000 nested calls",
+       "equation 1: y1'' = " + repeated("sin(", 20000) + "x" + repeated(")", 20000) + "\n",
+       "1:1044: the expression" + nested},
+      {"20,000 for prefixes", fors + "equation 1: y1'' = 0\n",
+       "1:" + std::to_string(for_257) + ": the statement holds more than 256 fors"},
+      {"a power of 2^40 digits", "equation 1: y1'' = 0*2^(2^40)\n", "1:23: " + too_long},
+      {"a power of 10^10 digits", "equation 1: y1'' = 0*10^(10^10)\n", "1:24: " + too_long},
+      {"a let squared 34 times", squares + "equation 1: y1'' = 0\n", "18:14: " + too_long},
+      {"a sum to the power 60", "equation 1: y1''+(y1+y1'+x+1+x^2+A)^60 = 0\n",
+       "1:40: the expanded statement would have more than 100000 terms"},
+      {"a sum over 10^9 values", "equation 1: y1'' = sum(i = 1..1000000000: i)\n",
+       "1:24: " + repeats},
+      {"nested sums of 10^6 values", "equation 1: y1'' = sum(i = 1..1000: sum(j = 1..1000: 0))\n",
+       "1:41: " + repeats},
+      {"a for over 10^9 values", "for i = 1..1000000000: for j = 1..0: equation 1: y1'' = 0\n",
+       "1:5: " + repeats},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult result = run_qiro(with_problem_file(c.text));
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.console_output, kStop);
+    EXPECT_EQ(result.error_output, "QIRO-PROBLEM.DAT:" + c.message + "\r\n");
+  }
+}
+
+// The sums of the language add their terms in time linear in their number: 80,000 terms that
+// cancel leave the value 1 (the solution y1 = x).
+TEST(Faults, ProblemFileWithLongSumsReads) {
+  if (!fs::exists(build_path("qiro-expr"))) GTEST_SKIP() << "qiro-expr is not built";
+  const RunResult result = run_qiro(with_problem_file(
+      "equation 1: y1'' = 0\ncondition 1: y1(A) = 0\n"
+      "condition 2: y1(B) = 1 + sum(j = 1..40000: sin(j*A)) - sum(j = 1..40000: sin(j*A))\n"));
+  EXPECT_EQ(result.exit_code, 0) << result.error_output;
+  EXPECT_EQ(result.error_output, "");
+}
+
+// A problem file that does not end, or is larger than any problem file, is a reading error
+// of the problem file as the input file's are (F6500, exit code 1), not a read without end.
+TEST(Faults, ProblemFileThatNeverEnds) {
+  if (!fs::exists(build_path("qiro-expr"))) GTEST_SKIP() << "qiro-expr is not built";
+  const std::function<void(const std::string&)> files[] = {
+      [](const std::string& directory) {
+        fs::create_symlink("/dev/zero", directory + "/QIRO-PROBLEM.DAT");
+      },
+      [](const std::string& directory) {
+        std::ofstream(directory + "/QIRO-PROBLEM.DAT") << std::string(2 << 20, '#');
+      },
+  };
+  for (const auto& file : files) {
+    RunSetup setup = with_problem_file("");
+    setup.prepare = file;
+    const RunResult result = run_qiro(setup);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.error_output,
+              "\r\nrun-time error F6500: READ(QIRO-PROBLEM.DAT)\r\n- the problem file goes on "
+              "past 1048576 bytes\r\n");
   }
 }
 

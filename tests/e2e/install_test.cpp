@@ -198,7 +198,7 @@ TEST(InstalledQiro, ProblemProgramsBuiltOutsideTheTreeRunAsTheTreesOwn) {
       example("oscillator", "forced_oscillator"),
       example("heat_chain", "heat_chain"),
       example("bessel", "bessel"),
-      {"writes_outside", fs::path(QIRO_SOURCE_DIR) / "tests/problems/writes_outside.cpp",
+      {"writes_outside", fs::path(QIRO_SOURCE_DIR) / "tests/test_problems/writes_outside.cpp",
        "qiro-test-writes_outside", input_with("1 2 2 2 10 0 1", "2", "0")},
   };
   for (const UserProgram& program : programs) {

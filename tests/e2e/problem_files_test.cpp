@@ -50,7 +50,7 @@ std::vector<Case> cases() {
   const std::string beam = "examples/foundation_beam/QIRO-PROBLEM.DAT";
   const std::string heat = "examples/heat_chain/QIRO-PROBLEM.DAT";
   const std::string bessel = "examples/bessel/QIRO-PROBLEM.DAT";
-  const std::string builtin = "src/problem/QIRO-PROBLEM.DAT";
+  const std::string builtin = "src/problem_file/QIRO-PROBLEM.DAT";
   return {
       {"qiro-example-forced_oscillator", oscillator, example_input("forced_oscillator")},
       {"qiro-example-forced_oscillator", oscillator, input_with("1 2 2 1 20 0 2", "2", "0")},

@@ -1,4 +1,4 @@
-// Problems beyond the built-in one, each built into its own program from tests/problems.
+// Problems beyond the built-in one, each built into its own program from tests/test_problems.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,11 +1,12 @@
 // The problem definition of qiro-expr: the equations and conditions are read from the problem
 // file QIRO-PROBLEM.DAT in the working directory, in the notation that
-// problem/problem_language.hpp describes, and written into the tables. The file is read anew
+// problem_file/problem_reader.hpp describes, and written into the tables. The file is read anew
 // on every call, for the N of that call: a condition's point must be a node of its grid.
 //
 // A missing problem file is a run-time error like a missing input file (F6416 on OPEN), one
-// that may not be opened F6414, one that cannot be read F6500; every mistake in it stops the
-// run with a message naming the file, the line and the column.
+// that may not be opened F6414, one that cannot be read or goes on past kMaxProblemFileBytes
+// F6500; every mistake in it stops the run with a message naming the file, the line and the
+// column.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,13 +19,18 @@
 
 #include "base/run_end.hpp"
 #include "problem/probdef.hpp"
-#include "problem/problem_language.hpp"
+#include "problem_file/problem_reader.hpp"
 
 namespace qiro {
 
 namespace {
 
 using problem_file::kProblemFileName;
+
+// The most bytes of a problem file: hundreds of times the largest real one, so that a file
+// that does not end (a link to /dev/zero) ends in a reading error instead of a read without
+// end.
+constexpr std::size_t kMaxProblemFileBytes = std::size_t{1} << 20;
 
 // The bytes of the problem file.
 std::string read_problem_file() {
@@ -50,6 +56,12 @@ std::string read_problem_file() {
                          std::string("cannot read the problem file: ") + std::strerror(error));
     }
     text.append(buffer.data(), static_cast<std::size_t>(n));
+    if (text.size() > kMaxProblemFileBytes) {
+      ::close(fd);
+      throw RunTimeError(ErrorNumber::kReadFailed, Operation::Read, kProblemFileName,
+                         "the problem file goes on past " + std::to_string(kMaxProblemFileBytes) +
+                             " bytes");
+    }
   }
   ::close(fd);
   return text;

@@ -1,25 +1,13 @@
-#include "problem/formula.hpp"
+#include "problem_file/formula.hpp"
 
 #include <muParser.h>
 
-#include <cmath>
 #include <stdexcept>
+#include <string>
+
+#include "problem_file/function_table.hpp"
 
 namespace qiro::problem_file {
-
-namespace {
-
-// The cylinder functions of the standard library, NaN outside their domain (nu and x not
-// negative; x positive for the second kind), where the library would throw.
-double bessel_j(double nu, double x) {
-  return nu >= 0 && x >= 0 ? std::cyl_bessel_j(nu, x) : std::nan("");
-}
-double bessel_y(double nu, double x) {
-  return nu >= 0 && x > 0 ? std::cyl_neumann(nu, x) : std::nan("");
-}
-double arc_tangent2(double y, double x) { return std::atan2(y, x); }
-
-}  // namespace
 
 struct Formula::Evaluator {
   mu::Parser parser;
@@ -31,9 +19,11 @@ Formula::Formula(const std::string& text, const std::vector<NamedValue>& values)
   mu::Parser& parser = evaluator_->parser;
   try {
     parser.EnableOptimizer(false);
-    parser.DefineFun("besselj", bessel_j, false);
-    parser.DefineFun("bessely", bessel_y, false);
-    parser.DefineFun("atan2", arc_tangent2, false);
+    for (const LanguageFunction& function : language_functions()) {
+      if (function.evaluate != nullptr) {
+        parser.DefineFun(std::string(function.evaluator_name), function.evaluate, false);
+      }
+    }
     parser.DefineVar("x", &evaluator_->x);
     for (const NamedValue& value : values) parser.DefineConst(value.first, value.second);
     parser.SetExpr(text);

@@ -1,7 +1,7 @@
 // A formula of a problem file, compiled for evaluation in double precision: a function of the
 // abscissa x and of named values, written by the problem-file reader in the evaluator's
-// notation (muParser's: + - * / ^, parentheses, ln, log10, sqrt, the trigonometric and
-// hyperbolic functions, abs, min, max, atan2, besselj, bessely).
+// notation (muParser's: + - * / ^, parentheses, sqrt, and the functions of
+// problem_file/function_table.hpp under their evaluator names).
 //
 // The evaluator's optimiser is off, so that every formula is evaluated with exactly the
 // operations it writes, in the order it writes them: no constant is folded, no sum reordered.

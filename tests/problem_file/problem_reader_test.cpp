@@ -1,8 +1,8 @@
-// The language of problem files: each form read into the terms it poses, each mistake with its
-// exact message and position, and the condition codes the reader writes decoded as the
-// assembly decodes them. Expected terms are worked by hand from the texts; values that involve
+// The language of problem files from end to end: each form read into the terms it poses, each
+// mistake of a statement with its exact message and position, and the condition codes the
+// reader writes decoded as the assembly decodes them. Expected terms are worked by hand from the texts; values that involve
 // functions are the standard library's.
-#include "problem/problem_language.hpp"
+#include "problem_file/problem_reader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,19 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "base/run_end.hpp"
+#include "problem_file/reading.hpp"
 #include "solver/condition_code.hpp"
 #include "solver/core_tables.hpp"
 
 namespace qiro::problem_file {
 namespace {
 
-// R, MM, N, T on [A, B] = [0, 1] (H = 1/N), with MAUX = (3, 5, 7, ...).
-RunSizes sizes(std::int32_t R, std::int32_t MM, std::int32_t N, std::int32_t T) {
-  RunSizes s{0.0, 1.0, R, MM, N, T, {}};
-  for (std::int32_t j = 1; j <= R; ++j) s.MAUX.push_back(2 * j + 1);
-  return s;
-}
+using test_reading::kGood;
+using test_reading::kGoodConditions;
+using test_reading::kOne;
+using test_reading::Mistake;
+using test_reading::sizes;
 
 std::string shown(double value) {
   char text[40];
@@ -80,7 +79,7 @@ struct Form {
   std::string expected;
 };
 
-TEST(ProblemLanguage, EachFormPosesItsTerms) {
+TEST(ProblemReader, EachFormPosesItsTerms) {
   const double c = std::cos(0.5);
   const Form forms[] = {
       {"orders, functions, two orders of one unknown at A, a value at B",
@@ -136,124 +135,53 @@ TEST(ProblemLanguage, EachFormPosesItsTerms) {
   }
 }
 
-struct Mistake {
-  std::string text;
-  RunSizes sizes;
-  std::string message;
-};
-
-TEST(ProblemLanguage, EachMistakeNamesItsPlace) {
-  const RunSizes one = sizes(1, 2, 10, 2);
-  const std::string good_conditions = "condition 1: y1(A) = 0\ncondition 2: y1(B) = 0\n";
-  const std::string good = "equation 1: y1'' = 0\n" + good_conditions;
+// The mistakes of the statements and of the problem they pose as a whole.
+TEST(ProblemReader, EachMistakeOfAStatementNamesItsPlace) {
   const Mistake mistakes[] = {
-      {"let kappa = 1\nequation 1: y1'' + kapa*y1 = 0\n" + good_conditions, one,
-       "QIRO-PROBLEM.DAT:2:20: unknown name 'kapa'"},
-      {"equation 1: y1'' = foo(x)\n" + good_conditions, one,
-       "QIRO-PROBLEM.DAT:1:20: unknown function 'foo'"},
-      {"equation 1: y1'' = atan2(x)\n" + good_conditions, one,
-       "QIRO-PROBLEM.DAT:1:20: atan2 takes 2 arguments"},
-      {"equation 1: y1'' = sin\n" + good_conditions, one,
-       "QIRO-PROBLEM.DAT:1:20: sin is a function: sin(...)"},
-      {"equation 1: y1'' = x % 2\n" + good_conditions, one,
-       "QIRO-PROBLEM.DAT:1:22: unexpected character '%'"},
-      {"equation 1: y1'' = (x + 1\n" + good_conditions, one,
-       "QIRO-PROBLEM.DAT:1:26: expected ')' at the end of the statement"},
-      {"equation 1: y1'' = x +\n" + good_conditions, one,
-       "QIRO-PROBLEM.DAT:1:23: expected a value at the end of the statement"},
-      {"equation 1: y1'' = 2 x\n" + good_conditions, one, "QIRO-PROBLEM.DAT:1:22: unexpected 'x'"},
-      {"equation 1 y1'' = 0\n" + good_conditions, one,
+      {"equation 1: y1'' = 2 x\n" + kGoodConditions, kOne, "QIRO-PROBLEM.DAT:1:22: unexpected 'x'"},
+      {"equation 1 y1'' = 0\n" + kGoodConditions, kOne,
        "QIRO-PROBLEM.DAT:1:12: expected ':' before 'y1'"},
-      {"equation 1: y1'' = \\\n  kapa\n" + good_conditions, one,
-       "QIRO-PROBLEM.DAT:2:3: unknown name 'kapa'"},
-      {"equations 1: y1'' = 0\n", one,
+      {"equations 1: y1'' = 0\n", kOne,
        "QIRO-PROBLEM.DAT:1:1: expected 'let', 'for', 'equation' or 'condition'"},
-      {"equation 1: y1'' + y2 = 0\n" + good_conditions, one,
-       "QIRO-PROBLEM.DAT:1:20: y2 is not an unknown: y1..y1"},
-      {"equation 1: y[0]'' = 0\n" + good_conditions, one,
-       "QIRO-PROBLEM.DAT:1:15: y[0] is not one of y[1]..y[R], R = 1"},
-      {"equation 1: y[1/2]'' = 0\n" + good_conditions, one,
-       "QIRO-PROBLEM.DAT:1:15: the index of y must be an integer, not 1/2"},
-      {"equation 1: y1''' = 0\n" + good_conditions, one,
-       "QIRO-PROBLEM.DAT:1:13: y1''' has the order 3, above the largest order of the input "
-       "file, 2"},
-      {"equation 1: y1'' = aux[2]\n" + good_conditions, one,
-       "QIRO-PROBLEM.DAT:1:24: aux[2] is not one of aux[1]..aux[R], R = 1"},
-      {"equation 1: y1(A) = 0\n" + good_conditions, one,
-       "QIRO-PROBLEM.DAT:1:13: in an equation an unknown stands without a point: y1"},
-      {"equation 1: y1'' = 0\ncondition 1: y1 = 0\ncondition 2: y1(B) = 0\n", one,
-       "QIRO-PROBLEM.DAT:2:14: in a condition an unknown takes its point: y1(A)"},
-      {"equation 1: y1'' = 0\ncondition 1: y1(A) = x\ncondition 2: y1(B) = 0\n", one,
-       "QIRO-PROBLEM.DAT:2:22: 'x' stands only in equations"},
-      {"let a = x\n" + good, one, "QIRO-PROBLEM.DAT:1:9: 'x' stands only in equations"},
-      {"let a = y1\n" + good, one, "QIRO-PROBLEM.DAT:1:9: an unknown cannot stand here: y1"},
-      {"let pi = 3\n" + good, one, "QIRO-PROBLEM.DAT:1:5: 'pi' is a word of the language"},
-      {"let a = 1\nlet a = 2\n" + good, one, "QIRO-PROBLEM.DAT:2:5: 'a' is already a name"},
-      {"for i = 1..1: let a = i\n" + good, one,
+      {"let pi = 3\n" + kGood, kOne, "QIRO-PROBLEM.DAT:1:5: 'pi' is a word of the language"},
+      {"let a = 1\nlet a = 2\n" + kGood, kOne, "QIRO-PROBLEM.DAT:2:5: 'a' is already a name"},
+      {"for i = 1..1: let a = i\n" + kGood, kOne,
        "QIRO-PROBLEM.DAT:1:15: a let cannot be repeated by a for"},
-      {"for i = 1..3/2: equation i: y1'' = 0\n" + good_conditions, one,
+      {"for i = 1..3/2: equation i: y1'' = 0\n" + kGoodConditions, kOne,
        "QIRO-PROBLEM.DAT:1:12: the last value of a for must be an integer, not 3/2"},
-      {"equation 1: y1'' = 1/(x - x)\n" + good_conditions, one,
-       "QIRO-PROBLEM.DAT:1:21: division by zero"},
-      {"equation 1: y1''*y1 = 0\n" + good_conditions, one,
-       "QIRO-PROBLEM.DAT:1: equation 1 is not linear: y1*y1''"},
-      {"equation 1: y1'' + sin(y1) = 0\n" + good_conditions, one,
-       "QIRO-PROBLEM.DAT:1: equation 1 is not linear: sin(y1)"},
-      {"equation 1: y1'' + (x + y1)^2 = 0\n" + good_conditions, one,
-       "QIRO-PROBLEM.DAT:1: equation 1 is not linear: y1^2"},
-      {"equation 1: y1'' + x/y1 = 0\n" + good_conditions, one,
-       "QIRO-PROBLEM.DAT:1: equation 1 is not linear: x*y1^(-1)"},
-      {"equation 1: y1'' = 0\ncondition 1: y1(A)*y1(B) = 0\ncondition 2: y1(B) = 0\n", one,
-       "QIRO-PROBLEM.DAT:2: condition 1 is not linear: y1(A)*y1(B)"},
-      {"equation 1: y1'' = 0\ncondition 1: y1(A) + y1'(B) = 0\ncondition 2: y1(B) = 0\n", one,
+      {"equation 1: y1'' = 0\ncondition 1: y1(A) + y1'(B) = 0\ncondition 2: y1(B) = 0\n", kOne,
        "QIRO-PROBLEM.DAT:2: condition 1 takes y1 at two points, A and B: a condition takes "
        "each unknown at one point"},
-      {"equation 1: y1'' = 0\ncondition 1: y1(A + H/2) = 0\ncondition 2: y1(B) = 0\n", one,
-       "QIRO-PROBLEM.DAT:2:17: the point A + H/2 = 0.05 is not a node A + s*H of the grid, "
-       "s = 0..N, N = 10"},
-      {"equation 1: y1'' = 0\ncondition 1: y1(B + H) = 0\ncondition 2: y1(B) = 0\n", one,
-       "QIRO-PROBLEM.DAT:2:17: the point B + H = 1.1 is not a node A + s*H of the grid, "
-       "s = 0..N, N = 10"},
       {"equation 1: y1'''''''' = 0\ncondition 1: y1(A) + y1'(A) + y1''(A) + y1'''(A) + "
        "y1''''(A) + y1'''''(A) = 0\nfor c = 2..8: condition c: y1(B) = c\n",
        sizes(1, 8, 10, 8), "QIRO-PROBLEM.DAT:2: condition 1 takes more than five orders of y1"},
-      {"equation 1: y1''''''''' = 0\ncondition 1: y1''''''''(A) = 0\n", sizes(1, 9, 10, 9),
-       "QIRO-PROBLEM.DAT:2:14: y1'''''''' has the order 8: a condition takes orders up to 7"},
-      {"equation 1: y1'' = 0\ncondition 1: y1''(A) = 0\ncondition 2: y1(B) = 0\n", one,
+      {"equation 1: y1'' = 0\ncondition 1: y1''(A) = 0\ncondition 2: y1(B) = 0\n", kOne,
        "QIRO-PROBLEM.DAT:2:14: condition 1 takes y1'', but y1 has the order 2 in the "
        "equations: a condition takes its orders 0..1"},
-      {"equation 1: y1'' = 0\ncondition 1: 0 = 1\ncondition 2: y1(B) = 0\n", one,
+      {"equation 1: y1'' = 0\ncondition 1: 0 = 1\ncondition 2: y1(B) = 0\n", kOne,
        "QIRO-PROBLEM.DAT:2: condition 1 takes no value of an unknown"},
-      {"equation 2: y1'' = 0\n" + good_conditions, one,
+      {"equation 2: y1'' = 0\n" + kGoodConditions, kOne,
        "QIRO-PROBLEM.DAT:1:10: equation 2 is not one of 1..R, R = 1"},
-      {good + "condition 3: y1(A) = 0\n", one,
+      {kGood + "condition 3: y1(A) = 0\n", kOne,
        "QIRO-PROBLEM.DAT:4:11: condition 3 is not one of 1..T, T = 2"},
-      {good + "equation 1: y1'' = 1\n", one,
+      {kGood + "equation 1: y1'' = 1\n", kOne,
        "QIRO-PROBLEM.DAT:4: equation 1 is given twice (first on line 1)"},
-      {good_conditions, one, "QIRO-PROBLEM.DAT: equation 1 is missing"},
-      {"equation 1: y1'' = 0\ncondition 2: y1(B) = 0\n", one,
+      {kGoodConditions, kOne, "QIRO-PROBLEM.DAT: equation 1 is missing"},
+      {"equation 1: y1'' = 0\ncondition 2: y1(B) = 0\n", kOne,
        "QIRO-PROBLEM.DAT: condition 1 is missing"},
-      {"equation 1: y1' = 0\n" + good_conditions, sizes(1, 1, 10, 2),
+      {"equation 1: y1' = 0\n" + kGoodConditions, sizes(1, 1, 10, 2),
        "QIRO-PROBLEM.DAT: the highest orders of the unknowns in the equations add up to 1, "
        "the input file has T = 2"},
-      {"equation 1: y1'' = 0\nequation 2: y2 = 0\n" + good_conditions, sizes(2, 3, 10, 2),
+      {"equation 1: y1'' = 0\nequation 2: y2 = 0\n" + kGoodConditions, sizes(2, 3, 10, 2),
        "QIRO-PROBLEM.DAT: the highest order in the equations is 2, the input file's orders "
        "go up to 3"},
   };
-  for (const Mistake& mistake : mistakes) {
-    SCOPED_TRACE(mistake.text);
-    try {
-      read_problem(mistake.text, mistake.sizes);
-      ADD_FAILURE() << "read without a complaint";
-    } catch (const RunRejected& rejected) {
-      EXPECT_EQ(rejected.what(), mistake.message);
-    }
-  }
+  test_reading::expect_refused(mistakes);
 }
 
 // Every code the reader writes - up to five of the orders 0..7, ascending, at the last node or
 // not - names exactly its orders when the assembly decodes it.
-TEST(ProblemLanguage, ConditionCodesDecodeToTheirOrders) {
+TEST(ProblemReader, ConditionCodesDecodeToTheirOrders) {
   const std::int32_t N = 4;
   Table<std::int32_t, 1> MORD({Bounds{1, 1}});
   MORD(1) = 8;

@@ -1,0 +1,48 @@
+// The last stage of the problem-file reader: what remains of the algebra (a coefficient in x,
+// a right-hand side, a condition's weight or value) written as a formula in the evaluator's
+// notation and compiled, or evaluated at once where it is a constant.
+#pragma once
+
+#include <ginac/ginac.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "problem_file/formula.hpp"
+
+namespace qiro::problem_file {
+
+// The names in the algebra that the evaluator receives as values (A, B, H and the lets that
+// are not exact numbers), named v0, v1, ... in the order of definition.
+class EvaluatorValues {
+ public:
+  void add(const GiNaC::symbol& s, double value);
+  // The evaluator's name of S, null for a symbol it does not receive (x).
+  const std::string* name_of(const GiNaC::ex& s) const;
+  const std::vector<NamedValue>& values() const { return values_; }
+
+ private:
+  std::map<GiNaC::ex, std::string, GiNaC::ex_is_less> names_;
+  std::vector<NamedValue> values_;
+};
+
+class FormulaWriter {
+ public:
+  explicit FormulaWriter(const EvaluatorValues& values) : values_(values) {}
+
+  // E compiled for the evaluator; fails on LINE where it cannot be evaluated.
+  Formula formula(const GiNaC::ex& e, int line) const;
+  // The value of the constant E; fails on LINE, naming it WHAT, where it is not finite.
+  double constant_value(const GiNaC::ex& e, int line, const std::string& what) const;
+
+ private:
+  void write_formula(const GiNaC::ex& e, std::string& out) const;
+  void write_product(const GiNaC::ex& e, std::string& out) const;
+  void write_power(const GiNaC::ex& base, const GiNaC::numeric& exponent, std::string& out) const;
+  void write_call(const GiNaC::ex& e, std::string& out) const;
+
+  const EvaluatorValues& values_;
+};
+
+}  // namespace qiro::problem_file

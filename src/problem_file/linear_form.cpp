@@ -1,0 +1,78 @@
+#include "problem_file/linear_form.hpp"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "problem_file/algebra.hpp"
+#include "problem_file/lexer.hpp"
+
+namespace qiro::problem_file {
+
+using GiNaC::ex;
+
+namespace {
+
+bool holds_unknown(const ex& e, const SymbolSet& unknowns) {
+  for (const ex& u : unknowns) {
+    if (e.has(u)) return true;
+  }
+  return false;
+}
+
+// The terms of EXPANDED in the order of their texts, so that the term a message names is
+// always the same.
+std::vector<std::pair<std::string, ex>> terms_by_text(const ex& expanded) {
+  std::vector<std::pair<std::string, ex>> terms;
+  const std::size_t count = GiNaC::is_a<GiNaC::add>(expanded) ? expanded.nops() : 1;
+  for (std::size_t t = 0; t < count; ++t) {
+    const ex term = GiNaC::is_a<GiNaC::add>(expanded) ? expanded.op(t) : expanded;
+    terms.emplace_back(shown_text(term), term);
+  }
+  std::sort(terms.begin(), terms.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  return terms;
+}
+
+using TermsOf = std::map<ex, GiNaC::exvector, GiNaC::ex_is_less>;
+
+// Adds the factor of TERM to the terms of the coefficient of the first unknown it holds; false
+// where it is not that unknown to the first power times a factor free of unknowns.
+bool add_linear_term(const ex& term, const SymbolSet& unknowns, TermsOf& coefficients) {
+  for (const ex& u : unknowns) {
+    if (!term.has(u)) continue;
+    if (term.degree(u) == 1 && term.ldegree(u) == 1) {
+      const ex coefficient = term.coeff(u, 1);
+      if (!holds_unknown(coefficient, unknowns)) {
+        coefficients[u].push_back(coefficient);
+        return true;
+      }
+    }
+    return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+LinearForm linear_form(const ex& expanded, const SymbolSet& unknowns, const std::string& what,
+                       int line) {
+  // The terms of each sum gathered first and added once, in time linear in their number.
+  TermsOf coefficients;
+  GiNaC::exvector rest;
+  for (const auto& [text, term] : terms_by_text(expanded)) {
+    if (!holds_unknown(term, unknowns)) {
+      rest.push_back(term);
+      continue;
+    }
+    if (!add_linear_term(term, unknowns, coefficients)) {
+      fail_line(line, what + " is not linear: " + text);
+    }
+  }
+  LinearForm form{{}, GiNaC::add(rest)};
+  for (const auto& [u, terms] : coefficients) form.coefficients[u] = GiNaC::add(terms);
+  return form;
+}
+
+}  // namespace qiro::problem_file
