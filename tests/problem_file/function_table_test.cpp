@@ -51,7 +51,7 @@ std::set<std::string> matches(const std::string& text, const std::regex& pattern
 
 // The functions of the reference's table: the names in code spans of each row's first cell.
 std::set<std::string> listed_in_reference(const std::string& text) {
-  const std::string table = section(text, "- Functions", std::regex(R"(^\s*$|^#)"));
+  const std::string table = section(text, "- Functions", std::regex(R"(^#)"));
   std::set<std::string> names;
   for (const std::string& cell : matches(table, std::regex(R"((?:^|\n)\|([^|]*)\|)"))) {
     for (const std::string& name : matches(cell, std::regex(R"(`([a-z][a-z0-9]*)`)"))) {
