@@ -41,7 +41,7 @@ TEST(CommandLine, OptionsAloneAndCombined) {
   };
   for (const Accepted& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
-    const CommandLine line = read_command_line(c.arguments);
+    const CommandLine line = read_command_line(c.arguments, {});
     EXPECT_EQ(line.help, c.help);
     EXPECT_EQ(line.version, c.version);
     EXPECT_EQ(line.csv_file, c.csv);
@@ -92,7 +92,7 @@ TEST(CommandLine, RefusalsSayWhy) {
   for (const Refused& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
     try {
-      read_command_line(c.arguments);
+      read_command_line(c.arguments, {});
       ADD_FAILURE() << "accepted";
     } catch (const CommandLineError& error) {
       EXPECT_EQ(error.what(), c.reason);
