@@ -100,6 +100,27 @@ TEST(CommandLine, RefusalsSayWhy) {
   }
 }
 
+TEST(CommandLine, NoOutputNamesAFileThatTheProblemDefinitionReads) {
+  const std::vector<std::string> problem_files = {"QIRO-PROBLEM.DAT", "MORE.DAT"};
+  const Refused cases[] = {
+      {{"--csv", "QIRO-PROBLEM.DAT"}, "--csv QIRO-PROBLEM.DAT names the problem file QIRO-PROBLEM.DAT"},
+      {{"--tables", "x/../MORE.DAT"}, "--tables x/../MORE.DAT names the problem file MORE.DAT"},
+      {{"--estimate", "./QIRO-PROBLEM.DAT"},
+       "--estimate ./QIRO-PROBLEM.DAT names the problem file QIRO-PROBLEM.DAT"},
+  };
+  for (const Refused& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    try {
+      read_command_line(c.arguments, problem_files);
+      ADD_FAILURE() << "accepted";
+    } catch (const CommandLineError& error) {
+      EXPECT_EQ(error.what(), c.reason);
+    }
+  }
+  // A program whose problem definition reads no file may write one of that name.
+  EXPECT_EQ(read_command_line({"--csv", "QIRO-PROBLEM.DAT"}, {}).csv_file, "QIRO-PROBLEM.DAT");
+}
+
 TEST(CommandLine, UsageHelpAndVersion) {
   EXPECT_EQ(usage_text("qiro"),
             "usage: qiro [--csv FILE] [--estimate FILE] [--tables FILE] [--sparse]\r\n"
