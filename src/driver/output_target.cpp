@@ -42,7 +42,8 @@ std::string followed(const std::string& link, const std::string& text) {
 }
 
 std::optional<int> descriptor_number(std::string_view name) {
-  if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string_view::npos) {
+  if (name.empty() || name.size() > 9 ||
+      name.find_first_not_of("0123456789") != std::string_view::npos) {
     return std::nullopt;
   }
   return std::atoi(std::string(name).c_str());
@@ -65,7 +66,8 @@ std::optional<DescriptorLink> descriptor_link(const std::string& path) {
                                                              &std::free);
   if (!resolved) return std::nullopt;
   const std::string_view where(resolved.get());
-  const std::optional<int> number = descriptor_number(std::string_view(path).substr(path.rfind('/') + 1));
+  const std::optional<int> number =
+      descriptor_number(std::string_view(path).substr(path.rfind('/') + 1));
   if (!number || !where.starts_with("/proc/") || !where.ends_with("/fd")) return std::nullopt;
   const std::string own = "/proc/" + std::to_string(::getpid()) + "/";
   return DescriptorLink{*number, where.starts_with(own)};

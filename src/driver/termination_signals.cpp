@@ -48,7 +48,8 @@ void on_termination(int signal_number) {
 void remove_listed_files_on_termination() {
   for (const int signal_number : kSignals) {
     struct sigaction current {};
-    if (::sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
+    if (::sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+      continue;
     struct sigaction handler {};
     handler.sa_handler = on_termination;
     ::sigemptyset(&handler.sa_mask);

@@ -103,7 +103,8 @@ TEST(CommandLine, RefusalsSayWhy) {
 TEST(CommandLine, NoOutputNamesAFileThatTheProblemDefinitionReads) {
   const std::vector<std::string> problem_files = {"QIRO-PROBLEM.DAT", "MORE.DAT"};
   const Refused cases[] = {
-      {{"--csv", "QIRO-PROBLEM.DAT"}, "--csv QIRO-PROBLEM.DAT names the problem file QIRO-PROBLEM.DAT"},
+      {{"--csv", "QIRO-PROBLEM.DAT"},
+       "--csv QIRO-PROBLEM.DAT names the problem file QIRO-PROBLEM.DAT"},
       {{"--tables", "x/../MORE.DAT"}, "--tables x/../MORE.DAT names the problem file MORE.DAT"},
       {{"--estimate", "./QIRO-PROBLEM.DAT"},
        "--estimate ./QIRO-PROBLEM.DAT names the problem file QIRO-PROBLEM.DAT"},

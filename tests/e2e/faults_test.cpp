@@ -591,7 +591,9 @@ TEST(Faults, AStreamIsWrittenAsItStandsAndNeverRemoved) {
   const SampleOutputs outputs = sample_outputs();
   // Standard error appended to a log that holds an older line.
   const auto appended_to_log = [](RunSetup setup) {
-    setup.prepare = [](const std::string& directory) { put_file(directory, "err.log", "an older log\n"); };
+    setup.prepare = [](const std::string& directory) {
+      put_file(directory, "err.log", "an older log\n");
+    };
     setup.prefix = {"sh", "-c", "exec \"$0\" \"$@\" 2>>err.log"};
     return setup;
   };
@@ -670,7 +672,8 @@ TEST(Faults, NoOutputAndNoReportIsAFileTheRunReads) {
        report_is_input, {{kInput, sample_input()}, {kReport, sample_input()}}},
       {"the report another name of the input", hard_linked(kInput, kReport, sample_with({})), 1,
        "", report_is_input, {{kInput, sample_input()}, {kReport, sample_input()}}},
-      {"--csv another name of the input", hard_linked(kInput, "s.csv", sample_with({"--csv", "s.csv"})),
+      {"--csv another name of the input",
+       hard_linked(kInput, "s.csv", sample_with({"--csv", "s.csv"})),
        2, "", "qiro: --csv s.csv names the input file QIRO-INPUT.DAT\r\n" + kUsageOfQiro,
        {{kInput, sample_input()}, {"s.csv", sample_input()}}},
   };
