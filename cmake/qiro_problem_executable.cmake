@@ -17,9 +17,14 @@ endif()
 # for unused parameters (a problem need not read every argument of PROBDEF), followed by the
 # check that the file's PROBDEF is the one problem/probdef.hpp declares, which fails naming the
 # file.
+# A path that holds a '"' or a line end cannot be named by an #include: it is refused.
 function(qiro_problem_source out name problem_file)
   get_filename_component(problem_file "${problem_file}" ABSOLUTE
                          BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  if(problem_file MATCHES "[\"\r\n]")
+    message(FATAL_ERROR "${name}: the path of the problem file holds a '\"' or a line end, "
+            "which an #include cannot name; rename or move the file: ${problem_file}")
+  endif()
   string(REPLACE "\\" "\\\\" quoted_file "${problem_file}")
   string(REPLACE "\"" "\\\"" quoted_file "${quoted_file}")
   set(source "${CMAKE_CURRENT_BINARY_DIR}/${name}-problem.cpp")
@@ -39,10 +44,22 @@ static_assert(!qiro::definition_check::OnePROBDEFInQiro<int> ||
 endfunction()
 
 # Builds the program NAME with PROBLEM_FILE as its problem definition; --version shows NAME.
+# READS names the files of the working directory that the problem definition reads beside
+# QIRO-INPUT.DAT, which the program then never writes (no output may name them, nor the report
+# be one of them).
 function(qiro_add_problem_executable name problem_file)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "READS")
   qiro_problem_source(problem_source ${name} "${problem_file}")
   add_executable(${name} "${QIRO_MAIN_SOURCE}" "${problem_source}")
   target_compile_definitions(${name} PRIVATE QIRO_PROGRAM_NAME="${name}")
+  if(arg_READS)
+    set(read_files "")
+    foreach(file IN LISTS arg_READS)
+      list(APPEND read_files "\"${file}\"")
+    endforeach()
+    list(JOIN read_files "," read_files)
+    target_compile_definitions(${name} PRIVATE QIRO_PROBLEM_FILES=${read_files})
+  endif()
   set_target_properties(${name} PROPERTIES
     CXX_STANDARD 20
     CXX_STANDARD_REQUIRED ON

@@ -1,10 +1,9 @@
 #include "driver/command_line.hpp"
 
 #include <algorithm>
-#include <filesystem>
 #include <utility>
 
-#include "driver/program.hpp"
+#include "driver/run_files.hpp"
 
 #ifndef QIRO_VERSION
 #error "QIRO_VERSION must be defined by the build"
@@ -66,28 +65,24 @@ void take_option(const Option& option, const std::optional<std::string>& value,
   line.*option.value = *value;
 }
 
-// The file a name stands for, as far as the names tell: absolute, with links resolved where
-// the file or its directories exist.
-std::filesystem::path file_identity(const std::string& name) {
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(name, error);
-  if (error) return std::filesystem::path(name).lexically_normal();
-  const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
-  return error ? absolute.lexically_normal() : resolved;
-}
-
-// Refuses outputs that would overwrite each other, the input file or the report file.
-void check_output_files(const CommandLine& line) {
-  std::vector<std::pair<std::string, std::filesystem::path>> taken = {
+// Refuses outputs that would overwrite each other, the input file, a problem file or the
+// report file.
+void check_output_files(const CommandLine& line, const std::vector<std::string>& problem_files) {
+  std::vector<std::pair<std::string, FileIdentity>> taken = {
       {std::string("the input file ") + kInputFileName, file_identity(kInputFileName)},
       {std::string("the report file ") + kReportFileName, file_identity(kReportFileName)},
   };
+  for (const std::string& file : problem_files) {
+    taken.emplace_back("the problem file " + file, file_identity(file));
+  }
   for (const Option& option : kOptions) {
     if (option.value == nullptr || !(line.*option.value)) continue;
     const std::string& file = *(line.*option.value);
-    const std::filesystem::path identity = file_identity(file);
+    const FileIdentity identity = file_identity(file);
     for (const auto& [owner, other] : taken) {
-      if (identity == other) refuse(std::string(option.name) + " " + file + " names " + owner);
+      if (same_file(identity, other)) {
+        refuse(std::string(option.name) + " " + file + " names " + owner);
+      }
     }
     taken.emplace_back("the same file as " + std::string(option.name), identity);
   }
@@ -102,7 +97,8 @@ std::string option_shown(const Option& option) {
 
 }  // namespace
 
-CommandLine read_command_line(const std::vector<std::string>& arguments) {
+CommandLine read_command_line(const std::vector<std::string>& arguments,
+                              const std::vector<std::string>& problem_files) {
   CommandLine line;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -119,7 +115,7 @@ CommandLine read_command_line(const std::vector<std::string>& arguments) {
     }
     take_option(*option, value, line);
   }
-  check_output_files(line);
+  check_output_files(line, problem_files);
   return line;
 }
 

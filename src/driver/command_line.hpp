@@ -32,8 +32,10 @@ class CommandLineError : public std::runtime_error {
 // Reads ARGUMENTS (without the program name). Throws CommandLineError for an unknown option, a
 // missing value, a value given to an option that takes none, an option given twice, an
 // argument that is not an option, and two outputs that name one file or an output that names
-// the input or the report file.
-CommandLine read_command_line(const std::vector<std::string>& arguments);
+// the input file, the report file or one of PROBLEM_FILES (the files that the program's
+// problem definition reads); a name stands for its file as run_files.hpp tells.
+CommandLine read_command_line(const std::vector<std::string>& arguments,
+                              const std::vector<std::string>& problem_files);
 
 // The two lines of usage of PROGRAM, each ended by CR LF: what a refused command line shows.
 std::string usage_text(std::string_view program);

@@ -7,9 +7,16 @@
 
 #include "driver/program.hpp"
 #include "driver/standard_streams.hpp"
+#include "driver/termination_signals.hpp"
 
 #ifndef QIRO_PROGRAM_NAME
 #error "QIRO_PROGRAM_NAME must be defined by the build"
+#endif
+
+// The files that the program's problem definition reads in the working directory, as string
+// literals separated by commas; none unless the build names them.
+#ifndef QIRO_PROBLEM_FILES
+#define QIRO_PROBLEM_FILES
 #endif
 
 int main(int argc, char** argv) {
@@ -18,6 +25,8 @@ int main(int argc, char** argv) {
   // file-size limit must not end it unreported: both make the failed write an error instead.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+  qiro::remove_listed_files_on_termination();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return qiro::run_program(arguments, QIRO_PROGRAM_NAME, stdout, stdin, stderr);
+  return qiro::run_program(arguments, QIRO_PROGRAM_NAME, {QIRO_PROBLEM_FILES}, stdout, stdin,
+                           stderr);
 }

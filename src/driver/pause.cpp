@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 extern char** environ;
 
@@ -28,19 +29,41 @@ std::string without_trailing_blanks(std::string line) {
 }
 
 // Starts program with the arguments "program flag line" and waits for it; false when it could
-// not be started. search: look the program up through the search path.
-bool spawn_and_wait(const char* program, const char* flag, const std::string& line,
-                    bool search) {
+// not be started.
+bool spawn_and_wait(const char* program, const char* flag, const std::string& line) {
   char* argv[] = {const_cast<char*>(program), const_cast<char*>(flag),
                   const_cast<char*>(line.c_str()), nullptr};
   pid_t child = 0;
-  const int started = search ? ::posix_spawnp(&child, program, nullptr, nullptr, argv, environ)
-                             : ::posix_spawn(&child, program, nullptr, nullptr, argv, environ);
-  if (started != 0) return false;
+  if (::posix_spawn(&child, program, nullptr, nullptr, argv, environ) != 0) return false;
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   return true;
+}
+
+// The search path: PATH, or the system's own when PATH is not set.
+std::string search_path() {
+  if (const char* path = std::getenv("PATH")) return path;
+  std::string path(::confstr(_CS_PATH, nullptr, 0), '\0');
+  if (!path.empty()) ::confstr(_CS_PATH, path.data(), path.size());
+  return path.c_str();
+}
+
+// PROGRAM in the first directory of the search path where it may be executed, or empty. Only
+// absolute directories are searched: an empty or relative entry would name the working
+// directory, from which no command interpreter is taken.
+std::string found_in_search_path(const std::string& program) {
+  const std::string path = search_path();
+  for (std::size_t start = 0; start <= path.size();) {
+    std::size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string directory = path.substr(start, end - start);
+    start = end + 1;
+    if (!directory.starts_with('/')) continue;
+    const std::string candidate = directory + "/" + program;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
 }
 
 }  // namespace
@@ -48,11 +71,12 @@ bool spawn_and_wait(const char* program, const char* flag, const std::string& li
 void run_command(const std::string& line) {
   const char* comspec = std::getenv("COMSPEC");
   if (comspec != nullptr && *comspec != '\0' && ::access(comspec, X_OK) == 0 &&
-      spawn_and_wait(comspec, "/c", line, false)) {
+      spawn_and_wait(comspec, "/c", line)) {
     return;
   }
-  if (spawn_and_wait("cmd.exe", "/c", line, true)) return;
-  spawn_and_wait("/bin/sh", "-c", line, false);
+  const std::string interpreter = found_in_search_path("cmd.exe");
+  if (!interpreter.empty() && spawn_and_wait(interpreter.c_str(), "/c", line)) return;
+  spawn_and_wait("/bin/sh", "-c", line);
 }
 
 void pause(Console& console, std::FILE* error_out) {

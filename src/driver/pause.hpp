@@ -15,7 +15,8 @@ namespace qiro {
 void pause(Console& console, std::FILE* error_out);
 
 // Runs the command line and waits for it: the program named by COMSPEC with "/c" and the line;
-// otherwise cmd.exe found through the search path; otherwise /bin/sh with "-c" and the line.
+// otherwise cmd.exe found in the absolute directories of the search path (never the working
+// directory); otherwise /bin/sh with "-c" and the line.
 // The command's exit status is ignored.
 void run_command(const std::string& line);
 

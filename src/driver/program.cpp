@@ -13,6 +13,7 @@
 #include "driver/output_file.hpp"
 #include "driver/pause.hpp"
 #include "driver/report_file.hpp"
+#include "driver/run_files.hpp"
 #include "driver/run_parameters.hpp"
 #include "report/record_writer.hpp"
 #include "solver/bvpsol.hpp"
@@ -65,7 +66,9 @@ void report_rejection(RecordSink& report, std::FILE* error_out, const RunRejecte
   std::fflush(error_out);
 }
 
-// The files that the command line asks for beside the report.
+// The files that the command line asks for beside the report. They are opened once the run
+// holds the report file, before anything is written: a run refused its report file touches
+// none of them.
 struct OutputFiles {
   std::optional<OutputFile> solution;
   std::optional<OutputFile> estimate;
@@ -75,6 +78,11 @@ struct OutputFiles {
     if (line.csv_file) solution.emplace(*line.csv_file);
     if (line.estimate_file) estimate.emplace(*line.estimate_file);
     if (line.tables_file) tables.emplace(*line.tables_file);
+  }
+  void open() {
+    for (std::optional<OutputFile>* file : {&solution, &estimate, &tables}) {
+      if (*file) (*file)->open();
+    }
   }
   ExtraOutputs channels() {
     return ExtraOutputs{channel(solution), channel(estimate), channel(tables)};
@@ -99,9 +107,11 @@ int stop(Console& console, int exit_code) {
 // Connects the files, reads and checks the input, solves and pauses; returns the exit code or
 // ends by an exception.
 int run(Console& console, std::optional<ReportFile>& report, OutputFiles& outputs,
-        SolvePath path, std::FILE* error_out) {
+        const std::vector<std::string>& problem_files, SolvePath path, std::FILE* error_out) {
   InputFile input(kInputFileName);
+  check_report_is_no_input(problem_files);
   report.emplace(kReportFileName);
+  outputs.open();
   try {
     InputReader reader(input, input.name());
     const RunParameters p = read_run_parameters(reader);
@@ -120,10 +130,12 @@ int run(Console& console, std::optional<ReportFile>& report, OutputFiles& output
 // Reads the command line. Returns the exit code when it ends the program there (--help,
 // --version, or a command line that cannot be run, refused with the usage on standard error).
 std::optional<int> take_command_line(const std::vector<std::string>& arguments,
-                                     std::string_view program, CommandLine& line,
-                                     std::FILE* console_out, std::FILE* error_out) {
+                                     std::string_view program,
+                                     const std::vector<std::string>& problem_files,
+                                     CommandLine& line, std::FILE* console_out,
+                                     std::FILE* error_out) {
   try {
-    line = read_command_line(arguments);
+    line = read_command_line(arguments, problem_files);
   } catch (const CommandLineError& error) {
     write_error_text(error_out, std::string(program) + ": " + error.what() + "\r\n" +
                                     usage_text(program));
@@ -140,9 +152,11 @@ std::optional<int> take_command_line(const std::vector<std::string>& arguments,
 }  // namespace
 
 int run_program(const std::vector<std::string>& arguments, std::string_view program,
-                std::FILE* console_out, std::FILE* console_in, std::FILE* error_out) {
+                const std::vector<std::string>& problem_files, std::FILE* console_out,
+                std::FILE* console_in, std::FILE* error_out) {
   CommandLine line;
-  if (const auto ended = take_command_line(arguments, program, line, console_out, error_out)) {
+  if (const auto ended = take_command_line(arguments, program, problem_files, line, console_out,
+                                           error_out)) {
     return *ended;
   }
   Console console(console_out, console_in);
@@ -151,7 +165,7 @@ int run_program(const std::vector<std::string>& arguments, std::string_view prog
   int exit_code = 1;
   try {
     const SolvePath path = line.sparse ? SolvePath::kLocalRules : SolvePath::kGlobalMatrix;
-    exit_code = run(console, report, outputs, path, error_out);
+    exit_code = run(console, report, outputs, problem_files, path, error_out);
   } catch (const RunStopped& stopped) {
     exit_code = stop(console, stopped.exit_code);
   } catch (const RunTimeError& error) {

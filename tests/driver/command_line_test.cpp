@@ -41,7 +41,7 @@ TEST(CommandLine, OptionsAloneAndCombined) {
   };
   for (const Accepted& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
-    const CommandLine line = read_command_line(c.arguments);
+    const CommandLine line = read_command_line(c.arguments, {});
     EXPECT_EQ(line.help, c.help);
     EXPECT_EQ(line.version, c.version);
     EXPECT_EQ(line.csv_file, c.csv);
@@ -92,12 +92,34 @@ TEST(CommandLine, RefusalsSayWhy) {
   for (const Refused& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
     try {
-      read_command_line(c.arguments);
+      read_command_line(c.arguments, {});
       ADD_FAILURE() << "accepted";
     } catch (const CommandLineError& error) {
       EXPECT_EQ(error.what(), c.reason);
     }
   }
+}
+
+TEST(CommandLine, NoOutputNamesAFileThatTheProblemDefinitionReads) {
+  const std::vector<std::string> problem_files = {"QIRO-PROBLEM.DAT", "MORE.DAT"};
+  const Refused cases[] = {
+      {{"--csv", "QIRO-PROBLEM.DAT"},
+       "--csv QIRO-PROBLEM.DAT names the problem file QIRO-PROBLEM.DAT"},
+      {{"--tables", "x/../MORE.DAT"}, "--tables x/../MORE.DAT names the problem file MORE.DAT"},
+      {{"--estimate", "./QIRO-PROBLEM.DAT"},
+       "--estimate ./QIRO-PROBLEM.DAT names the problem file QIRO-PROBLEM.DAT"},
+  };
+  for (const Refused& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    try {
+      read_command_line(c.arguments, problem_files);
+      ADD_FAILURE() << "accepted";
+    } catch (const CommandLineError& error) {
+      EXPECT_EQ(error.what(), c.reason);
+    }
+  }
+  // A program whose problem definition reads no file may write one of that name.
+  EXPECT_EQ(read_command_line({"--csv", "QIRO-PROBLEM.DAT"}, {}).csv_file, "QIRO-PROBLEM.DAT");
 }
 
 TEST(CommandLine, UsageHelpAndVersion) {

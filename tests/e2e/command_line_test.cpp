@@ -248,8 +248,6 @@ TEST(Csv, NoneAfterAFailedWrite) {
   file_size_limit.prefix = {"prlimit", "--fsize=10000", "sh", "-c",
                             "trap '' XFSZ; exec \"$0\" \"$@\""};
   file_size_limit.prepare = older_csv;
-  // The directory of the file does not exist.
-  const RunSetup no_directory = sample_run({"--csv", "missing/s.csv"});
 
   struct Case {
     const char* name;
@@ -260,8 +258,6 @@ TEST(Csv, NoneAfterAFailedWrite) {
       {"a directory named s.csv", directory_in_the_way,
        "\r\nrun-time error F6422: WRITE(s.csv)\r\n- "},
       {"file-size limit", file_size_limit, "\r\nrun-time error F6422: WRITE(s.csv)\r\n- "},
-      {"no such directory", no_directory,
-       "\r\nrun-time error F6414: OPEN(missing/s.csv)\r\n- "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

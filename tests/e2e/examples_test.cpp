@@ -367,5 +367,51 @@ TEST_F(UserProblemBuild, MistakesNameTheProblemFile) {
   EXPECT_EQ(configure("", log), 0) << log;
 }
 
+// A path that an #include cannot name (one holding a '"' or a line end) is refused by the
+// configuration, naming it; a ';' in a path given without its type keeps the path whole when
+// it is absolute, and is refused when it is relative (which a list of paths would look like).
+// What the paths hold is never run: a "$(touch${IFS}ran)" in them leaves no file "ran".
+TEST_F(UserProblemBuild, PathsThatHoldQuotesLineEndsOrSemicolons) {
+  // CMake wraps its messages at blanks: they are compared with every run of white space made
+  // one blank.
+  const auto one_blank = [](const std::string& text) {
+    std::string made;
+    for (const char c : text) {
+      const bool space = c == ' ' || c == '\n';
+      if (!space) made += c;
+      else if (!made.empty() && made.back() != ' ') made += ' ';
+    }
+    return made;
+  };
+  const auto problem_in = [this](const std::string& folder) {
+    std::filesystem::create_directories(directory_ / folder);
+    write_problem(folder + "/cubic.cpp", kFirstOpening, 6);
+    return folder + "/cubic.cpp";
+  };
+  const struct {
+    std::string problem_switch;
+    std::string message;
+  } refused[] = {
+      {"-DQIRO_PROBLEM=" + (directory_ / problem_in("q\"$(touch${IFS}ran)\"")).string(),
+       "qiro: the path of the problem file holds a '\"' or a line end, which an"},
+      {"-DQIRO_PROBLEM=" + (directory_ / problem_in("line\nend")).string(),
+       "qiro: the path of the problem file holds a '\"' or a line end, which an"},
+      {"-DQIRO_PROBLEM=" + problem_in("semi;colon$(touch${IFS}ran)"),
+       "QIRO_PROBLEM: a relative path that holds a ';': semi;colon$(touch${IFS}ran)/cubic.cpp"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.problem_switch);
+    std::string log;
+    EXPECT_NE(configure(shell_quoted(c.problem_switch), log), 0);
+    EXPECT_NE(one_blank(log).find(c.message), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(directory_ / "ran"));
+  }
+  const std::filesystem::path semicolon = directory_ / problem_in("a;b$(touch${IFS}ran)");
+  build_qiro(shell_quoted("-DQIRO_PROBLEM=" + semicolon.string()));
+  if (HasFailure()) return;
+  expect_cubic_solution(6);
+  EXPECT_FALSE(std::filesystem::exists(directory_ / "ran"));
+}
+
 }  // namespace
 }  // namespace qiro::testing

@@ -1,6 +1,9 @@
 // Faults of files, storage, input and the console, end to end: each ends in its run-time error
 // number and exit code, with the report holding exactly the records written before the fault,
-// or in the documented continuation of the pause.
+// or in the documented continuation of the pause. The outputs beside the report never destroy
+// a file of the user's: a run that may not have the report touches none of them, a stream is
+// written as it stands, no output (nor the report) is a file the run reads, and a run ended by
+// a termination signal leaves neither a temporary file nor a stale output.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +14,9 @@
 #include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -606,6 +612,366 @@ TEST(Faults, ClosedStandardStreams) {
     EXPECT_EQ(result.error_output, c.error_output);
     EXPECT_EQ(result.report, c.report);
   }
+}
+
+const std::string kUsageOfQiro =
+    "usage: qiro [--csv FILE] [--estimate FILE] [--tables FILE] [--sparse]\r\n"
+    "       qiro --help | --version\r\n";
+const std::string kUsageOfQiroExpr =
+    "usage: qiro-expr [--csv FILE] [--estimate FILE] [--tables FILE] [--sparse]\r\n"
+    "       qiro-expr --help | --version\r\n";
+const std::string kProblemFile = "QIRO-PROBLEM.DAT";
+constexpr bool kExprBuilt = QIRO_EXPR_BUILT;
+
+// The sample run with the command line ARGUMENTS.
+RunSetup sample_with(std::vector<std::string> arguments) {
+  RunSetup setup = with_input(sample_input());
+  setup.arguments = std::move(arguments);
+  return setup;
+}
+
+// What a solved sample run with --csv and --tables writes into those files, by option.
+struct SampleOutputs {
+  std::string report;
+  std::string csv;
+  std::string tables;
+};
+
+SampleOutputs sample_outputs() {
+  const RunResult run = run_qiro(sample_with({"--csv", "s.csv", "--tables", "t.txt"}));
+  EXPECT_EQ(run.exit_code, 0) << run.error_output;
+  return {run.report.value_or(""), run.files.count("s.csv") ? run.files.at("s.csv") : "",
+          run.files.count("t.txt") ? run.files.at("t.txt") : ""};
+}
+
+// Writes TEXT into the file NAME of DIRECTORY.
+void put_file(const std::string& directory, const std::string& name, const std::string& text) {
+  std::ofstream(directory + "/" + name, std::ios::binary) << text;
+}
+
+// A run, and everything it must leave: exit code, console, standard error, and every regular
+// file of its directory (a link counted as the file it leads to).
+struct OutputCase {
+  const char* name;
+  RunSetup setup;
+  int exit_code;
+  std::string console_output;
+  std::string error_output;
+  std::map<std::string, std::string> files;
+};
+
+void expect_output_case(const OutputCase& c) {
+  SCOPED_TRACE(c.name);
+  const RunResult result = run_qiro(c.setup);
+  EXPECT_EQ(result.exit_code, c.exit_code);
+  EXPECT_EQ(result.console_output, c.console_output);
+  EXPECT_EQ(result.error_output, c.error_output);
+  EXPECT_EQ(result.files, c.files);
+}
+
+const std::string kSampleConsole = kDone + kPrompt + "\r\n" + kStop + "\r\n";
+const std::string kOlderOutput = "an older output\n";
+const std::string kRejectedInput = input_with("2 4 2 3 10 0.0 1.0");
+
+TEST(Faults, ARunRefusedTheReportTouchesNoOutput) {
+  const SampleOutputs outputs = sample_outputs();
+  // At the pause of a run with --csv and --tables, a second run with the same outputs in the
+  // same directory, refused the report file, its standard output and error shown on the
+  // first run's console, then its exit code.
+  RunSetup second = sample_with({"--csv", "s.csv", "--tables", "t.txt"});
+  second.environment = {"COMSPEC=/nonexistent"};
+  second.console_input = shell_quoted(build_path("qiro")) +
+                         " --csv s.csv --tables t.txt </dev/null 2>&1; echo \"exit $?\"\n";
+  expect_output_case({"a second run at the first one's pause", second, 0,
+                      kDone + kPrompt +
+                          "\r\nrun-time error F6414: OPEN(QIRO-OUTPUT.DAT)\r\n"
+                          "- another run is using the report file\r\nexit 1\n\r\n" +
+                          kStop + "\r\n",
+                      "",
+                      {{kInput, sample_input()},
+                       {kReport, outputs.report},
+                       {"s.csv", outputs.csv},
+                       {"t.txt", outputs.tables}}});
+}
+
+TEST(Faults, AStreamIsWrittenAsItStandsAndNeverRemoved) {
+  const SampleOutputs outputs = sample_outputs();
+  // Standard error appended to a log that holds an older line.
+  const auto appended_to_log = [](RunSetup setup) {
+    setup.prepare = [](const std::string& directory) {
+      put_file(directory, "err.log", "an older log\n");
+    };
+    setup.prefix = {"sh", "-c", "exec \"$0\" \"$@\" 2>>err.log"};
+    return setup;
+  };
+  RunSetup rejected = sample_with({"--csv", "/dev/stderr"});
+  rejected.input = kRejectedInput;
+  // A named pipe whose reader opened it before the run, and copies it into got.csv.
+  RunSetup pipe = sample_with({"--csv", "p.fifo"});
+  pipe.prepare = [](const std::string& directory) {
+    ::mkfifo((directory + "/p.fifo").c_str(), 0644);
+  };
+  pipe.prefix = {"sh", "-c",
+                 "cat p.fifo >got.csv & exec 4>p.fifo; \"$0\" \"$@\"; s=$?; exec 4>&-; wait; "
+                 "exit $s"};
+  const OutputCase cases[] = {
+      {"--csv /dev/stdout", sample_with({"--csv", "/dev/stdout"}), 0,
+       outputs.csv + kSampleConsole, "", {{kInput, sample_input()}, {kReport, outputs.report}}},
+      {"--csv /dev/fd/1", sample_with({"--csv", "/dev/fd/1"}), 0,
+       outputs.csv + kSampleConsole, "", {{kInput, sample_input()}, {kReport, outputs.report}}},
+      {"--csv /dev/stderr, standard error appended to a log",
+       appended_to_log(sample_with({"--csv", "/dev/stderr"})), 0, kSampleConsole, "",
+       {{kInput, sample_input()},
+        {kReport, outputs.report},
+        {"err.log", "an older log\n" + outputs.csv}}},
+      {"--csv /dev/stderr of a stopped run, standard error appended to a log",
+       appended_to_log(rejected), 2, kStop, "",
+       {{kInput, kRejectedInput},
+        {kReport, "  mdl must be 1 or 2\r\n"},
+        {"err.log", "an older log\nmdl must be 1 or 2\r\n"}}},
+      {"a named pipe with a reader", pipe, 0, kSampleConsole, "",
+       {{kInput, sample_input()}, {kReport, outputs.report}, {"got.csv", outputs.csv}}},
+  };
+  for (const OutputCase& c : cases) expect_output_case(c);
+}
+
+TEST(Faults, NoOutputAndNoReportIsAFileTheRunReads) {
+  // The sample problem in the problem-file language; these runs end before it is read.
+  const std::string problem =
+      "equation 1: -2*y1'' + x*y2' + y2'' = 20 - 18*x\n"
+      "equation 2: y1'' - y2 = 0\n"
+      "condition 1: y1(A) = 0\ncondition 2: y1'(A) = 4\n"
+      "condition 3: y2(B) = 32\ncondition 4: y2'(B) = 42\n";
+  const auto linked = [](const std::string& target, const std::string& link, RunSetup setup) {
+    setup.prepare = [target, link](const std::string& directory) {
+      fs::create_symlink(target, directory + "/" + link);
+    };
+    return setup;
+  };
+  const auto hard_linked = [](const std::string& target, const std::string& link,
+                              RunSetup setup) {
+    setup.prepare = [target, link](const std::string& directory) {
+      fs::create_hard_link(directory + "/" + target, directory + "/" + link);
+    };
+    return setup;
+  };
+  const auto expr = [&problem](std::vector<std::string> arguments) {
+    RunSetup setup = sample_with(std::move(arguments));
+    setup.program = "qiro-expr";
+    setup.prepare = [&problem](const std::string& directory) {
+      put_file(directory, "QIRO-PROBLEM.DAT", problem);
+    };
+    return setup;
+  };
+  const auto then = [](RunSetup setup, const std::function<void(const std::string&)>& more) {
+    const auto first = setup.prepare;
+    setup.prepare = [first, more](const std::string& directory) {
+      if (first) first(directory);
+      more(directory);
+    };
+    return setup;
+  };
+  const std::string report_is_input =
+      "\r\nrun-time error F6414: OPEN(QIRO-OUTPUT.DAT)\r\n"
+      "- the report file is the same file as the input file QIRO-INPUT.DAT\r\n";
+  std::vector<OutputCase> cases = {
+      {"the report a link to the input", linked(kInput, kReport, sample_with({})), 1, "",
+       report_is_input, {{kInput, sample_input()}, {kReport, sample_input()}}},
+      {"the report another name of the input", hard_linked(kInput, kReport, sample_with({})), 1,
+       "", report_is_input, {{kInput, sample_input()}, {kReport, sample_input()}}},
+      {"--csv another name of the input",
+       hard_linked(kInput, "s.csv", sample_with({"--csv", "s.csv"})),
+       2, "", "qiro: --csv s.csv names the input file QIRO-INPUT.DAT\r\n" + kUsageOfQiro,
+       {{kInput, sample_input()}, {"s.csv", sample_input()}}},
+  };
+  if (kExprBuilt) {
+    const std::map<std::string, std::string> untouched = {{kInput, sample_input()},
+                                                          {kProblemFile, problem}};
+    const std::string names_problem = " names the problem file QIRO-PROBLEM.DAT\r\n";
+    std::map<std::string, std::string> with_link = untouched;
+    with_link["p.txt"] = problem;
+    std::map<std::string, std::string> report_linked = untouched;
+    report_linked[kReport] = problem;
+    cases.push_back({"qiro-expr --csv QIRO-PROBLEM.DAT", expr({"--csv", kProblemFile}), 2, "",
+                     "qiro-expr: --csv QIRO-PROBLEM.DAT" + names_problem + kUsageOfQiroExpr,
+                     untouched});
+    cases.push_back({"qiro-expr --tables, a link to QIRO-PROBLEM.DAT",
+                     then(expr({"--tables", "p.txt"}),
+                          [](const std::string& directory) {
+                            fs::create_symlink(kProblemFile, directory + "/p.txt");
+                          }),
+                     2, "", "qiro-expr: --tables p.txt" + names_problem + kUsageOfQiroExpr,
+                     with_link});
+    cases.push_back({"qiro-expr, the report a link to QIRO-PROBLEM.DAT",
+                     then(expr({}),
+                          [](const std::string& directory) {
+                            fs::create_symlink(kProblemFile, directory + "/" + kReport);
+                          }),
+                     1, "",
+                     "\r\nrun-time error F6414: OPEN(QIRO-OUTPUT.DAT)\r\n"
+                     "- the report file is the same file as the problem file QIRO-PROBLEM.DAT\r\n",
+                     report_linked});
+  }
+  for (const OutputCase& c : cases) expect_output_case(c);
+}
+
+
+TEST(Faults, AnOutputThatCannotBeOpenedStopsTheRunBeforeTheSolve) {
+  // Each stops the run before the input is read: the report is created, and stays empty.
+  RunSetup closed_directory = sample_with({"--estimate", "closed/e.csv"});
+  closed_directory.prepare = [](const std::string& directory) {
+    fs::create_directory(directory + "/closed");
+    ::chmod((directory + "/closed").c_str(), 0555);
+  };
+  unprivileged(closed_directory);
+  RunSetup no_reader = sample_with({"--csv", "p.fifo"});
+  no_reader.prepare = [](const std::string& directory) {
+    ::mkfifo((directory + "/p.fifo").c_str(), 0644);
+  };
+  // Without its opening before the solve, the run would wait for a reader for ever, holding
+  // the report: the guard ends such a run.
+  no_reader.prefix = {"timeout", "-s", "KILL", "120"};
+  RunSetup older = sample_with({"--csv", "s.csv", "--tables", "missing/t.txt"});
+  older.prepare = [](const std::string& directory) { put_file(directory, "s.csv", kOlderOutput); };
+  std::vector<OutputCase> cases = {
+      {"no such directory", sample_with({"--tables", "missing/t.txt"}), 1, "",
+       "\r\nrun-time error F6414: OPEN(missing/t.txt)\r\n"
+       "- cannot create a file beside it: No such file or directory\r\n",
+       {{kInput, sample_input()}, {kReport, ""}}},
+      {"a named pipe without a reader", no_reader, 1, "",
+       "\r\nrun-time error F6414: OPEN(p.fifo)\r\n- the named pipe has no reader\r\n",
+       {{kInput, sample_input()}, {kReport, ""}}},
+      {"no such directory for the second output: the first's older file goes", older, 1, "",
+       "\r\nrun-time error F6414: OPEN(missing/t.txt)\r\n"
+       "- cannot create a file beside it: No such file or directory\r\n",
+       {{kInput, sample_input()}, {kReport, ""}}},
+  };
+  if (::geteuid() != 0 || can_become_user(kNobody)) {
+    cases.push_back({"a directory that may not be written", closed_directory, 1, "",
+                     "\r\nrun-time error F6414: OPEN(closed/e.csv)\r\n"
+                     "- cannot create a file beside it: Permission denied\r\n",
+                     {{kInput, sample_input()}, {kReport, ""}}});
+  }
+  for (const OutputCase& c : cases) expect_output_case(c);
+}
+
+TEST(Faults, OutputNamesAtTheEdges) {
+  const SampleOutputs outputs = sample_outputs();
+  // s.csv a link to a file outside the run's directory that does not exist yet: the link
+  // stays, and the file it leads to is written.
+  std::string outside = (fs::temp_directory_path() / "qiro-outside-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(outside.data()), nullptr);
+  const std::string target = outside + "/solution.csv";
+  RunSetup dangling = sample_with({"--csv", "s.csv"});
+  dangling.prepare = [&target](const std::string& directory) {
+    fs::create_symlink(target, directory + "/s.csv");
+  };
+  // A name of 250 characters, as long as a name may be less a few.
+  const std::string long_name = std::string(246, 'n') + ".csv";
+  const OutputCase cases[] = {
+      {"a link that leads to no file yet", dangling, 0, kSampleConsole, "",
+       {{kInput, sample_input()}, {kReport, outputs.report}, {"s.csv", outputs.csv}}},
+      {"a name of 250 characters", sample_with({"--csv", long_name}), 0, kSampleConsole, "",
+       {{kInput, sample_input()}, {kReport, outputs.report}, {long_name, outputs.csv}}},
+  };
+  for (const OutputCase& c : cases) expect_output_case(c);
+  std::ifstream written(target, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), outputs.csv);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(outside)) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"solution.csv"});  // no temporary file left
+  fs::remove_all(outside);
+}
+
+// The files that a run of qiro-test-ends_the_process with --csv s.csv and --tables t.txt
+// leaves, beside older files of those names, when its problem definition (inside the solve,
+// while both outputs are open and incomplete) raises the signal that VARIANT names.
+RunResult ended_in_the_solve(int variant) {
+  RunSetup setup;
+  setup.program = "qiro-test-ends_the_process";
+  setup.input = input_with("1 2 2 2 10 0 1", "2", std::to_string(variant));
+  setup.arguments = {"--csv", "s.csv", "--tables", "t.txt"};
+  setup.prepare = [](const std::string& directory) {
+    put_file(directory, "s.csv", kOlderOutput);
+    put_file(directory, "t.txt", kOlderOutput);
+  };
+  return run_qiro(setup);
+}
+
+TEST(Faults, ATerminationSignalTakesTheIncompleteOutputsAlong) {
+  const std::string header = joined(header_records(1, 2, 2, 10, 2, 2));
+  const std::string input = input_with("1 2 2 2 10 0 1", "2", "1");
+  struct Case {
+    int variant;
+    int signal;
+  };
+  for (const Case c : {Case{1, SIGTERM}, Case{2, SIGHUP}, Case{3, SIGINT}}) {
+    SCOPED_TRACE(c.signal);
+    const RunResult result = ended_in_the_solve(c.variant);
+    EXPECT_EQ(result.exit_code, 128 + c.signal);
+    EXPECT_EQ(result.console_output, "");
+    const std::map<std::string, std::string> left = {
+        {kInput, input_with("1 2 2 2 10 0 1", "2", std::to_string(c.variant))}, {kReport, header}};
+    EXPECT_EQ(result.files, left);
+  }
+  // SIGKILL cannot be caught: the older files stay, and so does a temporary file of each
+  // output beside them.
+  const RunResult killed = ended_in_the_solve(4);
+  EXPECT_EQ(killed.exit_code, 128 + SIGKILL);
+  EXPECT_EQ(killed.files.at("s.csv"), kOlderOutput);
+  EXPECT_EQ(killed.files.at("t.txt"), kOlderOutput);
+  int temporary = 0;
+  for (const auto& [name, text] : killed.files) {
+    if (name.starts_with("s.csv.tmp") || name.starts_with("t.txt.tmp")) {
+      ++temporary;
+      EXPECT_EQ(text, "") << name;
+    }
+  }
+  EXPECT_EQ(temporary, 2);
+
+  // At the pause every output is complete: a signal there leaves them.
+  const SampleOutputs outputs = sample_outputs();
+  RunSetup at_the_pause = sample_with({"--csv", "s.csv", "--tables", "t.txt"});
+  at_the_pause.environment = {"COMSPEC=/nonexistent"};
+  at_the_pause.console_input = "kill -TERM $PPID\n";
+  expect_output_case({"SIGTERM at the pause", at_the_pause, 128 + SIGTERM, kDone + kPrompt, "",
+                      {{kInput, sample_input()},
+                       {kReport, outputs.report},
+                       {"s.csv", outputs.csv},
+                       {"t.txt", outputs.tables}}});
+}
+
+TEST(Faults, TheCommandInterpreterIsNeverTakenFromTheWorkingDirectory) {
+  // A cmd.exe in the run's directory and in its folder bin; the answer is run by /bin/sh
+  // unless a cmd.exe is found in an absolute directory of the search path.
+  const auto with_interpreters = [](const std::string& path) {
+    RunSetup setup = sample_with({});
+    setup.console_input = "echo hi\n";
+    setup.prepare = [](const std::string& directory) {
+      fs::create_directory(directory + "/bin");
+      for (const char* name : {"/cmd.exe", "/bin/cmd.exe"}) {
+        put_file(directory, name, "#!/bin/sh\necho taken from the working directory\n");
+        ::chmod((directory + name).c_str(), 0755);
+      }
+    };
+    setup.prefix = {"sh", "-c", "unset COMSPEC; PATH=" + path + " exec \"$0\""};
+    return setup;
+  };
+  const std::string by_shell = kDone + kPrompt + "hi\n\r\n" + kStop + "\r\n";
+  const std::map<std::string, std::string> files = {
+      {kInput, sample_input()},
+      {kReport, run_qiro(sample_with({})).report.value_or("")},
+      {"cmd.exe", "#!/bin/sh\necho taken from the working directory\n"}};
+  const OutputCase cases[] = {
+      {"an empty entry first", with_interpreters(":/usr/bin:/bin"), 0, by_shell, "", files},
+      {"an empty entry between", with_interpreters("/usr/bin::/bin"), 0, by_shell, "", files},
+      {"an empty entry last", with_interpreters("/usr/bin:/bin:"), 0, by_shell, "", files},
+      {"the entry .", with_interpreters(".:/usr/bin:/bin"), 0, by_shell, "", files},
+      {"a relative entry", with_interpreters("bin:/usr/bin:/bin"), 0, by_shell, "", files},
+      {"an absolute entry", with_interpreters("\"$PWD/bin\":/usr/bin:/bin"), 0,
+       kDone + kPrompt + "taken from the working directory\n\r\n" + kStop + "\r\n", "", files},
+  };
+  for (const OutputCase& c : cases) expect_output_case(c);
 }
 
 }  // namespace
