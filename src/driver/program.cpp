@@ -66,6 +66,21 @@ void report_rejection(RecordSink& report, std::FILE* error_out, const RunRejecte
   std::fflush(error_out);
 }
 
+// The run's messages to the user on standard error, each record ended by CR LF, as the other
+// texts there.
+class ErrorMessages : public RecordSink {
+ public:
+  explicit ErrorMessages(std::FILE* error_out) : error_out_(error_out) {}
+  void write_record(std::string_view record) override {
+    write_error_text(error_out_, record);
+    write_error_text(error_out_, "\r\n");
+    std::fflush(error_out_);
+  }
+
+ private:
+  std::FILE* error_out_;
+};
+
 // The files that the command line asks for beside the report. They are opened once the run
 // holds the report file, before anything is written: a run refused its report file touches
 // none of them.
@@ -116,7 +131,8 @@ int run(Console& console, std::optional<ReportFile>& report, OutputFiles& output
     InputReader reader(input, input.name());
     const RunParameters p = read_run_parameters(reader);
     check_run_parameters(p);
-    RunChannels channels{*report, console, nullptr, outputs.channels(), path};
+    ErrorMessages messages(error_out);
+    RunChannels channels{*report, console, nullptr, outputs.channels(), path, &messages};
     BVPSOL(p.A, p.B, p.R, p.T, p.MPT, p.MDL, p.N, p.MORD, p.MAUX, channels);
   } catch (const RunRejected& rejection) {
     report_rejection(*report, error_out, rejection);

@@ -97,6 +97,23 @@ void VMULT(const std::int32_t& N, const Matrix& AINT, NodeVector& V, NodeVector&
 void LINSOL(const std::int32_t& NT, const std::int32_t& NRHS, Matrix& C1, Matrix& RHS,
             const double& EPS, std::int32_t& KWJ);
 
+// The 1-norm of C1, the largest sum of magnitudes over a column: taken before LINSOL, for the
+// condition estimate.
+//   NT  in  order of the system. NT >= 0.
+//   C1  in  (1:NT, 1:NT) column-major; unchanged.
+double matrix_one_norm(const std::int32_t& NT, const Matrix& C1);
+
+// Estimates the 1-norm condition number ||C1||_1*||C1^-1||_1 of a system that LINSOL solved
+// (KWJ = 0), from the factors it left in C1: ANORM times an estimate of ||U^-1||_1 by Hager's
+// method with Higham's refinements, U the upper factor. LINSOL's multipliers are not kept, so
+// the estimate leaves out L^-1; with partial pivoting it lies below NT times the true value
+// and follows it closely in practice. A few solves with U, O(NT^2) work each.
+//   NT     in  order of the system. NT >= 0.
+//   C1     in  (1:NT, 1:NT) as LINSOL left it after a solve; unchanged.
+//   ANORM  in  matrix_one_norm of C1 before LINSOL.
+// Returns the estimate; 0 for NT = 0.
+double linsol_condition(const std::int32_t& NT, const Matrix& C1, const double& ANORM);
+
 // The bytes of work storage that LINSOL takes besides C1 and RHS, at most: its packed panels
 // and the record of its pivots, for a team of OpenMP's thread count.
 //   NT    in  order of the system

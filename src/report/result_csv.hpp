@@ -25,6 +25,21 @@ void write_solution_csv(RecordSink& out, const Table<double, 3>& YSOL,
                         const Table<std::int32_t, 1>& MORD, std::int32_t R, std::int32_t MM,
                         std::int32_t N, double A, double B);
 
+// Writes the header record "unknown,point,x,d0,d1,...,dMM", then one record per unknown j and
+// point p (0 first), unknowns outermost: j, p, POINTS(p), and derivative k = 0..MORD(j) of
+// unknown j there, interpolated from the nodes (interpolate_derivatives), in full precision;
+// the cells of orders above MORD(j) stay empty.
+//   out     out  the channel of the records (without line ends)
+//   POINTS  in   the abscissas, each between A and B
+//   YSOL    in   (1:R, 0:MM, 0:N) derivative k of unknown j at node l
+//   MORD    in   (1:R) highest derivative order of each unknown
+//   R, MM   in   extents of YSOL
+//   N       in   number of subintervals
+//   A, B    in   ends of the interval
+void write_points_csv(RecordSink& out, const std::vector<double>& POINTS,
+                      const Table<double, 3>& YSOL, const Table<std::int32_t, 1>& MORD,
+                      std::int32_t R, std::int32_t MM, std::int32_t N, double A, double B);
+
 // The estimate of the error of one derivative of one unknown.
 struct EstimateRow {
   std::int32_t unknown = 0;

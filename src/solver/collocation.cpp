@@ -7,12 +7,16 @@
 namespace qiro {
 
 std::optional<Table<double, 3>> solve_collocation(PosedProblem& problem, SolvePath path,
-                                                  StageTimes* stage_times) {
+                                                  StageTimes* stage_times, double* condition) {
   StageClock clock(stage_times);
   // Threads for the parallel loops of the assembly: the processors free at the start.
   use_free_processors();
-  if (path == SolvePath::kLocalRules) return solve_by_local_rules(problem, clock);
-  return solve_by_global_matrix(problem, clock);
+  double estimate = 0;
+  std::optional<Table<double, 3>> YSOL = path == SolvePath::kLocalRules
+                                             ? solve_by_local_rules(problem, clock, estimate)
+                                             : solve_by_global_matrix(problem, clock, estimate);
+  if (condition != nullptr) *condition = estimate;
+  return YSOL;
 }
 
 }  // namespace qiro

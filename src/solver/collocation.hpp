@@ -32,6 +32,10 @@ namespace qiro {
 //   path         in      the system the solve forms
 //   stage_times  out     when given, the time of the assembly, the solve and the recovery is
 //                        added to it
+//   condition    out     when given, an estimate of the 1-norm condition number of the system
+//                        solved, from its factors: on the global-matrix path of C1
+//                        (linsol_condition), on the local-rule path the sparse solver's own,
+//                        rows scaled (solve_sparse_system); left unchanged when singular
 // Returns YSOL (1:R, 0:MM, 0:N), YSOL(j,k,l) derivative k of unknown j at node l for
 // k = 0..MORD(j) (entries above MORD(j) zero); none when the system is singular. The tables
 // are read as they are, unchecked (check_problem_entries rejects an entry that is not finite
@@ -39,6 +43,7 @@ namespace qiro {
 // code outside the format (condition_code.hpp), RunTimeError F6773 when a table cannot be
 // created.
 std::optional<Table<double, 3>> solve_collocation(PosedProblem& problem, SolvePath path,
-                                                  StageTimes* stage_times = nullptr);
+                                                  StageTimes* stage_times = nullptr,
+                                                  double* condition = nullptr);
 
 }  // namespace qiro

@@ -21,13 +21,53 @@ constexpr double kRoundingUnits = 4;
 
 int rule_order(std::int32_t MDL) { return MDL == 1 ? 2 : 4; }
 
+// The observed orders the estimate accepts, p - below .. p + above: where the grids resolve the
+// solution, the deviation from p falls by 2^q at each halving of H, q the power between the
+// leading term of the rule's error and the next (2 for the trapezoidal rule, whose expansion
+// holds even powers alone; 1 for the cubic rule with its end forms); doc/accuracy.md gives the
+// measurements the band is drawn from.
+struct OrderBand {
+  double below;
+  double above;
+};
+OrderBand accepted_orders(std::int32_t MDL) {
+  return MDL == 1 ? OrderBand{0.3, 0.3} : OrderBand{0.8, 0.5};
+}
+
 // The least N for which INTMAT builds the rule.
 std::int32_t least_subintervals(std::int32_t MDL) { return MDL == 2 ? 3 : 1; }
 
-// The solution on N subintervals of the same problem, or none when its system is singular.
-std::optional<Table<double, 3>> solve_on(std::int32_t N, const ProblemOnGrid& pose_on,
-                                         SolvePath path) {
-  PosedProblem problem = pose_on(N);
+// The condition whose point is no node of the grid of N/STEP subintervals: one that names a
+// node s of the run's grid, 1 <= s < N, through BNODE (its code's integer part not 1) with s
+// not a multiple of STEP; 0 when every condition's point is a node there.
+std::int32_t condition_off_grid(const SystemShape& shape, const RunConditions& conditions,
+                                std::int32_t step) {
+  for (std::int32_t c = 1; c <= shape.T; ++c) {
+    for (std::int32_t j = 1; j <= shape.R; ++j) {
+      const auto P = static_cast<std::int32_t>(conditions.BCODE(c, j));
+      const std::int32_t s = conditions.BNODE(c, j);
+      if (P >= -1 && P != 1 && s >= 1 && s % step != 0) return c;
+    }
+  }
+  return 0;
+}
+
+// The flag of an estimate that lacks a grid because condition C has no node there.
+std::string off_grid_flag(std::int32_t c) { return "condition " + std::to_string(c) + " off grid"; }
+
+// The solution on N/STEP subintervals of the same problem, its conditions at the abscissas of
+// the run's own (node s of the run's grid is node s/STEP there), or none when its system is
+// singular.
+std::optional<Table<double, 3>> solve_on(std::int32_t step, const SystemShape& shape,
+                                         const RunConditions& conditions,
+                                         const ProblemOnGrid& pose_on, SolvePath path) {
+  PosedProblem problem = pose_on(shape.N / step);
+  for (std::int32_t c = 1; c <= shape.T; ++c) {
+    for (std::int32_t j = 1; j <= shape.R; ++j) {
+      const std::int32_t s = conditions.BNODE(c, j);
+      problem.tables.BNODE(c, j) = s >= 1 ? s / step : s;
+    }
+  }
   return solve_collocation(problem, path);
 }
 
@@ -73,11 +113,12 @@ double rounding_level(const std::vector<EstimateRow>& rows, std::size_t first, s
 struct CoarserLevels {
   std::optional<Table<double, 3>> half;
   std::optional<Table<double, 3>> quarter;
+  std::string no_quarter = "unchecked";  // the flag of a row that needs the missing quarter
 };
 
 // Fills the estimate, observed order and flag of ROW from the coarser levels.
 void estimate_row(EstimateRow& row, const Table<double, 3>& YSOL, std::int32_t N,
-                  const CoarserLevels& levels, int p, double rounding) {
+                  const CoarserLevels& levels, int p, const OrderBand& band, double rounding) {
   const std::int32_t j = row.unknown, k = row.order;
   const double D1 = largest_difference(YSOL, 2, *levels.half, 1, N / 2, j, k);
   if (std::isnan(D1)) {
@@ -87,7 +128,7 @@ void estimate_row(EstimateRow& row, const Table<double, 3>& YSOL, std::int32_t N
   row.estimated_max_error = D1 / (std::ldexp(1.0, p) - 1);
   if (D1 <= rounding) return;
   if (!levels.quarter) {
-    row.flag = "unchecked";
+    row.flag = levels.no_quarter;
     return;
   }
   const double D1_common = largest_difference(YSOL, 4, *levels.half, 2, N / 4, j, k);
@@ -102,16 +143,32 @@ void estimate_row(EstimateRow& row, const Table<double, 3>& YSOL, std::int32_t N
   }
   const double observed = std::log2(D2 / D1_common);
   row.observed_order = observed;
-  const double implied = (std::exp2(observed) - 1) / (std::ldexp(1.0, p) - 1);
-  if (!(implied >= 0.5 && implied <= 2)) row.flag = "coarse";
+  if (!(observed >= p - band.below && observed <= p + band.above)) row.flag = "coarse";
+}
+
+// The derivatives of one unknown are one discrete function and its integrals, their errors
+// of one source: where the order of one of them shows the grids too coarse, every derivative
+// of the unknown whose order was measured is flagged with it.
+void flag_coarse_unknowns(std::vector<EstimateRow>& rows) {
+  for (const EstimateRow& coarse : rows) {
+    if (coarse.flag != "coarse") continue;
+    for (EstimateRow& row : rows) {
+      if (row.unknown == coarse.unknown && row.observed_order && row.flag.empty()) {
+        row.flag = "coarse";
+      }
+    }
+  }
 }
 
 }  // namespace
 
-std::vector<EstimateRow> estimate_error(const PosedProblem& problem, const ProblemOnGrid& pose_on,
-                                        SolvePath path, const Table<double, 3>& YSOL) {
-  const std::int32_t N = problem.shape.N, R = problem.shape.R, MDL = problem.MDL;
-  const Table<std::int32_t, 1>& MORD = *problem.shape.MORD;
+std::vector<EstimateRow> estimate_error(const PosedProblem& problem,
+                                        const RunConditions& conditions,
+                                        const ProblemOnGrid& pose_on, SolvePath path,
+                                        const Table<double, 3>& YSOL) {
+  const SystemShape& shape = problem.shape;
+  const std::int32_t N = shape.N, R = shape.R, MDL = problem.MDL;
+  const Table<std::int32_t, 1>& MORD = *shape.MORD;
   std::vector<EstimateRow> rows;
   for (std::int32_t j = 1; j <= R; ++j) {
     for (std::int32_t k = 0; k <= MORD(j); ++k) {
@@ -120,11 +177,16 @@ std::vector<EstimateRow> estimate_error(const PosedProblem& problem, const Probl
   }
 
   const std::int32_t least = least_subintervals(MDL);
-  const char* no_estimate = N % 2 != 0 ? "odd" : N / 2 < least ? "small" : nullptr;
+  std::string no_estimate = N % 2 != 0 ? "odd" : N / 2 < least ? "small" : "";
+  if (no_estimate.empty()) {
+    if (const std::int32_t c = condition_off_grid(shape, conditions, 2)) {
+      no_estimate = off_grid_flag(c);
+    }
+  }
   CoarserLevels levels;
-  if (no_estimate == nullptr) {
+  if (no_estimate.empty()) {
     try {
-      levels.half = solve_on(N / 2, pose_on, path);
+      levels.half = solve_on(2, shape, conditions, pose_on, path);
     } catch (const RunRejected& rejection) {
       throw RunRejected("the estimate's grid of n = " + std::to_string(N / 2) + ": " +
                         rejection.what());
@@ -132,10 +194,14 @@ std::vector<EstimateRow> estimate_error(const PosedProblem& problem, const Probl
     if (!levels.half) no_estimate = "singular";
   }
   if (levels.half && (N / 2) % 2 == 0 && N / 4 >= least) {
-    try {
-      levels.quarter = solve_on(N / 4, pose_on, path);
-    } catch (const RunRejected&) {
-      // The third level only checks the order: a problem not posed on it goes without.
+    if (const std::int32_t c = condition_off_grid(shape, conditions, 4)) {
+      levels.no_quarter = off_grid_flag(c);
+    } else {
+      try {
+        levels.quarter = solve_on(4, shape, conditions, pose_on, path);
+      } catch (const RunRejected&) {
+        // The third level only checks the order: a problem not posed on it goes without.
+      }
     }
   }
 
@@ -146,13 +212,14 @@ std::vector<EstimateRow> estimate_error(const PosedProblem& problem, const Probl
     if (row.order == 0) first = static_cast<std::size_t>(&row - rows.data());
     if (!std::isfinite(row.max_abs_value)) {
       row.flag = "nonfinite";
-    } else if (no_estimate != nullptr) {
+    } else if (!no_estimate.empty()) {
       row.flag = no_estimate;
     } else {
-      estimate_row(row, YSOL, N, levels, p,
+      estimate_row(row, YSOL, N, levels, p, accepted_orders(MDL),
                    rounding_level(rows, first, MORD(row.unknown), row.order, length, N));
     }
   }
+  flag_coarse_unknowns(rows);
   return rows;
 }
 

@@ -11,9 +11,11 @@
 // the estimate to be trusted. The coarser solves go through the same steps as the run's own
 // (solve_collocation) and write nothing.
 //
-// When to use: a problem definition poses the same problem at every N only when its
-// conditions name nodes by their position (BNODE = N/2), never by a fixed number (BNODE = 10),
-// and its coefficients follow the nodes x(l) = A + l*(B-A)/N.
+// A condition's point is the abscissa the run's own grid gives it: on the coarser grids the
+// condition is held at the same abscissa (node s of the run's grid is node s/2 of N/2, s/4 of
+// N/4), whatever node the problem definition names there; where a coarser grid has no node at
+// that abscissa, the estimate says so. The problem definition's coefficients must follow the
+// nodes x(l) = A + l*(B-A)/N.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,13 @@
 
 namespace qiro {
 
+// The nodes of the run's own conditions: BCODE (1:T, 1:R) and BNODE (1:T, 1:100) as the
+// problem definition left them on the run's grid, kept before its solve takes the tables over.
+struct RunConditions {
+  Table<double, 2> BCODE;
+  Table<std::int32_t, 2> BNODE;
+};
+
 // Poses the problem whose error is estimated on N subintervals, as it was posed on the run's
 // own grid (by PROBDEF in a run); throws RunRejected when it cannot be posed there.
 using ProblemOnGrid = std::function<PosedProblem(std::int32_t N)>;
@@ -34,8 +43,10 @@ using ProblemOnGrid = std::function<PosedProblem(std::int32_t N)>;
 // Estimates the error of YSOL for every derivative k = 0..MORD(j) of every unknown j, in that
 // order (unknowns outermost). The flag of a row is empty where the estimate can be trusted,
 // otherwise one word:
-//   coarse     the observed order is so far from p that the error it implies differs from the
-//              estimate by more than a factor of 2
+//   coarse     the observed order lies outside p - 0.3 .. p + 0.3 (MDL 1) or p - 0.8 .. p + 0.5
+//              (MDL 2), for this derivative or another of the same unknown
+//   condition c off grid
+//              the point of condition c is no node of N/2 (no estimate) or of N/4 (no order)
 //   unchecked  no third level to measure the order (N/2 odd, N/4 below the rule's least N,
 //              the problem singular or not posed at N/4), or differences there that are mere
 //              rounding while those at N/2 are not
@@ -46,13 +57,16 @@ using ProblemOnGrid = std::function<PosedProblem(std::int32_t N)>;
 // Where the differences at N/2 are no larger than the rounding of the solution (a problem that
 // the rule solves exactly), the estimate is given without an observed order and without a
 // flag: the error is rounding.
-//   problem  in  the problem YSOL solves: A, B, MDL and shape are read, its tables are not
-//   pose_on  in  poses the same problem on the coarser grids N/2 and N/4
-//   path     in  the system the coarser solves form, as the run's own solve
-//   YSOL     in  (1:R, 0:MM, 0:N) the solution on N subintervals
+//   problem     in  the problem YSOL solves: A, B, MDL and shape are read, its tables are not
+//   conditions  in  the nodes of its conditions on the run's grid
+//   pose_on     in  poses the same problem on the coarser grids N/2 and N/4
+//   path        in  the system the coarser solves form, as the run's own solve
+//   YSOL        in  (1:R, 0:MM, 0:N) the solution on N subintervals
 // Throws RunRejected, naming the coarser grid, when the problem cannot be posed or solved at
 // N/2; RunTimeError F6773 when the tables of a coarser solve cannot be created.
-std::vector<EstimateRow> estimate_error(const PosedProblem& problem, const ProblemOnGrid& pose_on,
-                                        SolvePath path, const Table<double, 3>& YSOL);
+std::vector<EstimateRow> estimate_error(const PosedProblem& problem,
+                                        const RunConditions& conditions,
+                                        const ProblemOnGrid& pose_on, SolvePath path,
+                                        const Table<double, 3>& YSOL);
 
 }  // namespace qiro

@@ -12,6 +12,7 @@
 #include "report/report_layout.hpp"
 #include "report/result_csv.hpp"
 #include "solver/collocation.hpp"
+#include "solver/conditioning.hpp"
 #include "solver/error_estimate.hpp"
 #include "solver/posed_problem.hpp"
 #include "solver/problem_posing.hpp"
@@ -30,11 +31,23 @@ PosedProblem pose_problem(const double& A, const double& B, const SystemShape& s
   return problem;
 }
 
-// Writes the message of a singular system to the report and the console, and ends the run.
+// Writes the message of a singular system to the report, the console and the messages, and
+// ends the run.
 [[noreturn]] void stop_singular(RunChannels& channels) {
   write_list(channels.report, {kSingularMessage});
   write_list(channels.console, {kSingularMessage});
+  if (channels.messages != nullptr) channels.messages->write_record(kSingularMessage);
   throw RunStopped{2};
+}
+
+// The run's own conditions, as PROBDEF left them, for the estimate's coarser grids.
+RunConditions conditions_of(const PosedProblem& problem) {
+  return RunConditions{problem.tables.BCODE, problem.tables.BNODE};
+}
+
+// Flags every row of the estimate of a nearly singular system.
+void flag_ill_conditioned(std::vector<EstimateRow>& estimate) {
+  for (EstimateRow& row : estimate) row.flag = "ill-conditioned";
 }
 
 void write_results(const double& A, const double& B, const std::int32_t& R,
@@ -84,9 +97,17 @@ void TORVEX(const double& A, const double& B, const std::int32_t& R, const std::
   PosedProblem problem =
       pose_problem(A, B, make_shape(R, MM, N, T, NT, MORD), MAUX, MDL, channels.outputs.tables);
   posing.end_stage(&StageTimes::assembly);
+  const ExtraOutputs& outputs = channels.outputs;
+  const RunConditions conditions =
+      outputs.estimate != nullptr ? conditions_of(problem) : RunConditions{};
+  double condition = 0;
   const std::optional<Table<double, 3>> YSOL =
-      solve_collocation(problem, channels.path, channels.stage_times);
+      solve_collocation(problem, channels.path, channels.stage_times, &condition);
   if (!YSOL) stop_singular(channels);
+  const bool ill_conditioned = nearly_singular(condition, channels.path, N);
+  if (ill_conditioned && channels.messages != nullptr) {
+    channels.messages->write_record(nearly_singular_warning(condition));
+  }
   StageClock clock(channels.stage_times);
   write_results(A, B, R, MM, N, MORD, MPT, *YSOL, channels);
   clock.end_stage(&StageTimes::report);
@@ -95,7 +116,6 @@ void TORVEX(const double& A, const double& B, const std::int32_t& R, const std::
   if (!non_finite.empty()) throw RunRejected(non_finite);
   // The coarser solves come first: a problem that cannot be posed on them stops the run, and
   // a run that stops writes none of the outputs.
-  const ExtraOutputs& outputs = channels.outputs;
   std::vector<EstimateRow> estimate;
   if (outputs.estimate != nullptr) {
     const ProblemOnGrid pose_on = [&](std::int32_t n) {
@@ -103,7 +123,8 @@ void TORVEX(const double& A, const double& B, const std::int32_t& R, const std::
       const auto nt = static_cast<std::int32_t>((std::int64_t{n} + 1) * R + T);
       return pose_problem(A, B, make_shape(R, MM, n, T, nt, MORD), MAUX, MDL, nullptr);
     };
-    estimate = estimate_error(problem, pose_on, channels.path, *YSOL);
+    estimate = estimate_error(problem, conditions, pose_on, channels.path, *YSOL);
+    if (ill_conditioned) flag_ill_conditioned(estimate);
     clock.end_stage(&StageTimes::estimate);
   }
   if (outputs.solution != nullptr) {

@@ -22,19 +22,23 @@ struct ExtraOutputs {
 
 // Where the core writes: the report file, and the console for the singular-system message;
 // when given, where it records how long each stage took; the outputs asked for beside the
-// report; and the system the solves form.
+// report; the system the solves form; and, when given, the channel of messages to the user
+// beside the report (standard error): the singular-system message and the warning of a
+// nearly singular system, one record each.
 struct RunChannels {
   RecordSink& report;
   RecordSink& console;
   StageTimes* stage_times = nullptr;
   ExtraOutputs outputs{};
   SolvePath path = SolvePath::kGlobalMatrix;  // the system every solve of the run forms
+  RecordSink* messages = nullptr;
 };
 
 // Solves the problem that PROBDEF poses and writes its result tables: create_problem and
 // pose_by_PROBDEF, then solve_collocation on the path of CHANNELS, then the result section;
 // then, as CHANNELS asks, the estimate of the error (estimate_error) and the outputs beside
-// the report.
+// the report. A nearly singular system (nearly_singular) is solved and reported as any other;
+// its warning goes to the messages and every row of its estimate is flagged ill-conditioned.
 //   A, B    in  ends of the interval
 //   R       in  number of equations and unknown functions
 //   MM      in  largest derivative order, at least 1

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -108,6 +109,12 @@ TEST(Estimate, WithinAFactorOf3OfTheTrueErrorOrFlagged) {
         for (const auto& [key, row] : rows) {
           SCOPED_TRACE("y" + std::to_string(key.first) + "^(" + std::to_string(key.second) + ")");
           ASSERT_FALSE(row.estimate.empty());
+          // The beam's middle node at N = 20 is no node of N/4 = 5: no third level there.
+          if (row.flag == "condition 3 off grid") {
+            EXPECT_EQ(N, 20);
+            EXPECT_EQ(row.observed_order, "");
+            continue;
+          }
           ASSERT_FALSE(row.observed_order.empty());
           const double ratio = csv_number(row.estimate) / errors.at(key);
           // From N = 40 on the grids are fine enough for every derivative of both examples.
@@ -160,8 +167,9 @@ TEST(Estimate, WithoutAnEstimateTheFlagSaysWhy) {
        false},
       {"N/2 below the cubic rule's 3", "qiro", input_with("2 4 2 2 4 0.0 1.0"),
        std::vector<std::string>(6, "small"), false},
-      {"N/2 = 1: the interior node of the beam falls on A", "qiro-example-foundation_beam",
-       input_with("2 4 2 1 2 0.0 1.0", "0 4"), std::vector<std::string>(6, "singular"), false},
+      {"N/2 = 1: the beam's middle node is no node there", "qiro-example-foundation_beam",
+       input_with("2 4 2 1 2 0.0 1.0", "0 4"),
+       std::vector<std::string>(6, "condition 3 off grid"), false},
       // N/2 = 5 is odd: no third level; y2 and y1'' (= y2) are solved exactly by the
       // trapezoidal rule, their differences are rounding.
       {"no third level", "qiro", input_with("2 4 2 1 10 0.0 1.0"),
@@ -200,21 +208,112 @@ TEST(Estimate, ConsoleReportAndSolutionAsWithoutIt) {
   EXPECT_EQ(with.files.size(), 5u);
 }
 
-TEST(Estimate, ProblemNotPosedOnTheCoarserGridStops) {
+// A condition at node 15 of N = 20, x = 0.75, is held at 0.75 on the coarser grids, which
+// have no node there (the problem definition would name node 15 again, above N/2 = 10): the
+// estimate says so instead of stopping the run, and the run's outputs are written.
+TEST(Estimate, ConditionOffTheCoarserGridIsNamed) {
   RunSetup setup;
   setup.program = "qiro-test-fixed_node";
   setup.input = input_with("1 2 2 2 20 0 1", "2", "0");
-  const RunResult plain = run_qiro(setup);
-  ASSERT_EQ(plain.exit_code, 0) << plain.error_output;
   setup.arguments = {"--estimate", "e.csv", "--csv", "s.csv"};
   const RunResult result = run_qiro(setup);
-  const std::string reason =
-      "the estimate's grid of n = 10: condition 2, unknown 1: bnode is above n";
-  EXPECT_EQ(result.exit_code, 2);
-  EXPECT_EQ(result.console_output, kStop);
-  EXPECT_EQ(result.error_output, reason + "\r\n");
-  EXPECT_EQ(result.report, *plain.report + " " + reason + "\r\n");
-  EXPECT_EQ(result.files.size(), 2u);
+  ASSERT_EQ(result.exit_code, 0) << result.error_output;
+  EXPECT_EQ(result.error_output, "");
+  EXPECT_EQ(result.files.count("s.csv"), 1u);
+  const auto rows = estimate_rows(result.files.at("e.csv"));
+  ASSERT_EQ(rows.size(), 3u);
+  for (const auto& [key, row] : rows) {
+    EXPECT_EQ(row.flag, "condition 2 off grid");
+    EXPECT_EQ(row.estimate, "");
+  }
+}
+
+// The problem files of the estimate's hard cases, with their inputs.
+struct HardCase {
+  const char* name;
+  std::string problem;
+  std::string input;
+};
+
+// An observed order well off the rule's is flagged: Airy's equation y'' = x*y on [-10, 2] with
+// y = Ai(x) (the values at the ends from mpmath's airyai at 30 digits: Ai(-10) =
+// 0.0402412384864431906894, Ai(2) = 0.0349241304232743791353) by the trapezoidal rule at
+// N = 80, whose estimate is 8 times below the true error, observed order 1.5; and the peaked
+// y = 1/(0.1 + x^2), the solution of (0.1 + x^2)*y'' + 4x*y' + 2y = 0 (the second derivative
+// of (0.1 + x^2)*y = 1), by the cubic rule at N = 20, whose estimate of y'' is 4 times below
+// the true error, observed order 3.6 (the other derivatives far off 4).
+TEST(Estimate, OrderFarFromTheRulesIsFlagged) {
+  const HardCase cases[] = {
+      {"Airy", "equation 1: y1'' - x*y1 = 0\n"
+               "condition 1: y1(A) = 0.0402412384864431906894\n"
+               "condition 2: y1(B) = 0.0349241304232743791353\n",
+       input_with("1 2 2 1 80 -10.0 2.0", "2", "0")},
+      {"peak", "equation 1: (0.1 + x^2)*y1'' + 4*x*y1' + 2*y1 = 0\n"
+               "condition 1: y1(A) = 1/(0.1 + A^2)\n"
+               "condition 2: y1(B) = 1/(0.1 + B^2)\n",
+       input_with("1 2 2 2 20 -1.0 1.0", "2", "0")},
+  };
+  for (const HardCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunSetup setup;
+    setup.program = "qiro-expr";
+    setup.input = c.input;
+    const std::string problem = c.problem;
+    setup.prepare = [problem](const std::string& directory) {
+      std::ofstream(directory + "/QIRO-PROBLEM.DAT", std::ios::binary) << problem;
+    };
+    setup.arguments = {"--estimate", "e.csv"};
+    const RunResult result = run_qiro(setup);
+    ASSERT_EQ(result.exit_code, 0) << result.error_output;
+    const auto rows = estimate_rows(result.files.at("e.csv"));
+    ASSERT_EQ(rows.size(), 3u);
+    for (const auto& [key, row] : rows) EXPECT_EQ(row.flag, "coarse") << key.second;
+  }
+}
+
+// y1'' + pi^2*y1 = 1, y1(0) = y1(1) = 0 has no solution: the run is as any other, with the
+// warning on standard error and every row of the estimate flagged; the examples warn of
+// nothing.
+TEST(Estimate, NearlySingularSystemIsWarnedOf) {
+  const std::string problem =
+      "equation 1: y1'' + pi^2*y1 = 1\ncondition 1: y1(A) = 0\ncondition 2: y1(B) = 0\n";
+  for (const std::string& path : {std::string(), std::string("--sparse")}) {
+    for (const int N : {20, 320}) {
+      SCOPED_TRACE(path + " N " + std::to_string(N));
+      RunSetup setup;
+      setup.program = "qiro-expr";
+      setup.input = input_with("1 2 2 2 " + std::to_string(N) + " 0.0 1.0", "2", "0");
+      setup.prepare = [problem](const std::string& directory) {
+        std::ofstream(directory + "/QIRO-PROBLEM.DAT", std::ios::binary) << problem;
+      };
+      const RunResult plain = run_qiro(setup);
+      EXPECT_EQ(plain.exit_code, 0);
+      EXPECT_EQ(plain.console_output, kDone + kPrompt + "\r\n" + kStop + "\r\n");
+      EXPECT_TRUE(plain.error_output.starts_with("warning: the system is nearly singular "
+                                                 "(condition about "))
+          << plain.error_output;
+      EXPECT_TRUE(plain.error_output.ends_with("): the problem may have no solution or many\r\n"))
+          << plain.error_output;
+      setup.arguments = {"--estimate", "e.csv"};
+      const RunResult estimated = run_qiro(setup);
+      EXPECT_EQ(estimated.report, plain.report);
+      for (const auto& [key, row] : estimate_rows(estimated.files.at("e.csv"))) {
+        EXPECT_EQ(row.flag, "ill-conditioned");
+      }
+    }
+  }
+  for (const char* example : {"forced_oscillator", "foundation_beam", "bessel", "heat_chain"}) {
+    for (const std::string& path : {std::string(), std::string("--sparse")}) {
+      SCOPED_TRACE(std::string(example) + " " + path);
+      RunSetup setup;
+      setup.program = std::string("qiro-example-") + example;
+      setup.input = source_file(std::string("examples/") + example + "/QIRO-INPUT.DAT");
+      if (!path.empty()) setup.arguments = {path};
+      const RunResult result = run_qiro(setup);
+      EXPECT_EQ(result.exit_code, 0);
+      EXPECT_EQ(result.error_output, "");
+    }
+  }
 }
 
 }  // namespace

@@ -59,6 +59,7 @@ TEST(TestProblems, SingularSystemStopsWithItsMessage) {
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_EQ(result.console_output,
             "ERROR--BECAUSE KWJ=1,MATRIX C1 IS SINGULAR\r\n" + kStop + "\r\n");
+  EXPECT_EQ(result.error_output, "ERROR--BECAUSE KWJ=1,MATRIX C1 IS SINGULAR\r\n");
   const std::vector<std::string> report = records(result.report.value_or(""));
   ASSERT_EQ(report.size(), 14u);
   EXPECT_EQ(report[12], " PRINTOUT FOR Y(X),...,Y[MPART](X) : MPT=  2");

@@ -97,10 +97,12 @@ TEST(Collocation, EstimatesTheErrorOfAProblemPosedByHand) {
   const OrderTwo orders;
   for (const SolvePath path : {SolvePath::kGlobalMatrix, SolvePath::kLocalRules}) {
     PosedProblem problem = square_problem(orders, 2, 16);
+    const RunConditions conditions{problem.tables.BCODE, problem.tables.BNODE};
     const std::optional<Table<double, 3>> YSOL = solve_collocation(problem, path);
     ASSERT_TRUE(YSOL.has_value());
     const ProblemOnGrid pose_on = [&](std::int32_t n) { return square_problem(orders, 2, n); };
-    const std::vector<EstimateRow> rows = estimate_error(problem, pose_on, path, *YSOL);
+    const std::vector<EstimateRow> rows =
+        estimate_error(problem, conditions, pose_on, path, *YSOL);
     ASSERT_EQ(rows.size(), 3u);
     const double largest[] = {1.0, 2.0, 2.0};  // max |y|, |y'|, |y''| on [0, 1]
     for (const EstimateRow& row : rows) {

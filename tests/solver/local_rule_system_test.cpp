@@ -86,7 +86,8 @@ std::optional<Table<double, 3>> sparse_solution(const Problem& problem, std::int
   const SparseSystem system = assemble_local_rule_system(
       solve.shape, solve.tables, MDL, (problem.B - problem.A) / N);
   std::vector<double> x;
-  if (!solve_sparse_system(system, EPS, factorisation, x)) return std::nullopt;
+  double condition = 0;
+  if (!solve_sparse_system(system, EPS, factorisation, x, condition)) return std::nullopt;
   take_derivatives(solve.shape, x, solve.tables);
   return std::move(solve.tables.YSOL);
 }
@@ -379,7 +380,8 @@ TEST(LocalRuleSystem, BothFactorisationsSolvePatternsOfEveryShape) {
     for (const auto& [name, factorisation] : kFactorisations) {
       SCOPED_TRACE(pattern.name + ", " + name);
       std::vector<double> x;
-      ASSERT_TRUE(solve_sparse_system(system, EPS, factorisation, x));
+      double condition = 0;
+      ASSERT_TRUE(solve_sparse_system(system, EPS, factorisation, x, condition));
       ASSERT_EQ(x.size(), static_cast<std::size_t>(pattern.n));
       for (const double value : x) EXPECT_NEAR(value, 1.0, 1e-13);
     }

@@ -46,26 +46,31 @@ void assemble(const PosedProblem& problem, CoreTables& tables) {
   assemble_condition_rows(shape, tables);
 }
 
-// Solves the system in place; false when LINSOL finds it singular.
-bool solve(const SystemShape& shape, CoreTables& tables) {
+// Solves the system in place and estimates its condition number from LINSOL's factors; false
+// when LINSOL finds it singular.
+bool solve(const SystemShape& shape, CoreTables& tables, double& condition) {
   const std::int32_t NRHS = 1;
   std::int32_t KWJ = 0;
+  const double ANORM = matrix_one_norm(shape.NT, tables.C1);
   // The solve's team: the processors free now, which the assembly may have left others.
   use_free_processors();
   LINSOL(shape.NT, NRHS, tables.C1, tables.RHS, kPivotThreshold, KWJ);
-  return KWJ != 1;
+  if (KWJ == 1) return false;
+  condition = linsol_condition(shape.NT, tables.C1, ANORM);
+  return true;
 }
 
 }  // namespace
 
-std::optional<Table<double, 3>> solve_by_global_matrix(PosedProblem& problem, StageClock& clock) {
+std::optional<Table<double, 3>> solve_by_global_matrix(PosedProblem& problem, StageClock& clock,
+                                                       double& condition) {
   const SystemShape& shape = problem.shape;
   CoreTables tables =
       create_solve_tables(shape, std::exchange(problem.tables, {}), SolvePath::kGlobalMatrix);
   provide_global_matrix_pages(tables, shape.NT);
   assemble(problem, tables);
   clock.end_stage(&StageTimes::assembly);
-  const bool solved = solve(shape, tables);
+  const bool solved = solve(shape, tables, condition);
   clock.end_stage(&StageTimes::solve);
   if (!solved) return std::nullopt;
   recover_derivatives(shape, tables);

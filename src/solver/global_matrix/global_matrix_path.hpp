@@ -16,11 +16,14 @@ namespace qiro {
 // (INTMAT) and XPOW, assembles the collocation rows, the right-hand side and the condition
 // rows, solves by LINSOL with pivot threshold kPivotThreshold, and rebuilds every derivative
 // of every unknown at every node.
-//   problem  in/out  A, B, MDL, shape in; tables in, taken over: empty on return
-//   clock    in/out  the end of the assembly, of the solve and of the recovery, in turn
+//   problem    in/out  A, B, MDL, shape in; tables in, taken over: empty on return
+//   clock      in/out  the end of the assembly, of the solve and of the recovery, in turn
+//   condition  out     the 1-norm condition number of C1, estimated from LINSOL's factors
+//                      (linsol_condition), when the system is not singular
 // Returns YSOL (1:R, 0:MM, 0:N), YSOL(j,k,l) derivative k of unknown j at node l for
 // k = 0..MORD(j); none when LINSOL finds the system singular. Throws RunRejected for a
 // condition code outside the format, RunTimeError F6773 when a table cannot be created.
-std::optional<Table<double, 3>> solve_by_global_matrix(PosedProblem& problem, StageClock& clock);
+std::optional<Table<double, 3>> solve_by_global_matrix(PosedProblem& problem, StageClock& clock,
+                                                       double& condition);
 
 }  // namespace qiro

@@ -8,7 +8,8 @@
 
 namespace qiro {
 
-std::optional<Table<double, 3>> solve_by_local_rules(PosedProblem& problem, StageClock& clock) {
+std::optional<Table<double, 3>> solve_by_local_rules(PosedProblem& problem, StageClock& clock,
+                                                     double& condition) {
   const SystemShape& shape = problem.shape;
   CoreTables tables =
       create_solve_tables(shape, std::exchange(problem.tables, {}), SolvePath::kLocalRules);
@@ -17,7 +18,7 @@ std::optional<Table<double, 3>> solve_by_local_rules(PosedProblem& problem, Stag
     const SparseSystem system = assemble_local_rule_system(shape, tables, problem.MDL,
                                                            (problem.B - problem.A) / shape.N);
     clock.end_stage(&StageTimes::assembly);
-    const bool solved = solve_sparse_system(system, kPivotThreshold, x);
+    const bool solved = solve_sparse_system(system, kPivotThreshold, x, condition);
     clock.end_stage(&StageTimes::solve);
     if (!solved) return std::nullopt;
   }

@@ -56,7 +56,8 @@ double smallest_magnitude(const double* diagonal, std::int64_t n) {
   return smallest;
 }
 
-bool solve_left_looking(const SparseSystem& system, double EPS, std::vector<double>& x) {
+bool solve_left_looking(const SparseSystem& system, double EPS, std::vector<double>& x,
+                        double& condition) {
   Klu klu;
   // KLU reads the matrix without changing it; its interface is not const-qualified.
   int* Ap = const_cast<int*>(system.Ap.data());
@@ -73,6 +74,9 @@ bool solve_left_looking(const SparseSystem& system, double EPS, std::vector<doub
   // The diagonal of U holds the pivots of the scaled matrix.
   const double* pivots = static_cast<const double*>(klu.numeric->Udiag);
   if (!(smallest_magnitude(pivots, klu.numeric->n) > EPS)) return false;
+  // Hager's estimate with Higham's refinements, from the factors.
+  if (!klu_condest(Ap, Ax, klu.symbolic, klu.numeric, &klu.common)) no_storage();
+  condition = klu.common.condest;
   x = system.b;
   if (!klu_solve(klu.symbolic, klu.numeric, system.n, 1, x.data(), &klu.common)) no_storage();
   return true;
@@ -110,7 +114,8 @@ struct Umfpack {
   }
 };
 
-bool solve_multifrontal(const SparseSystem& system, double EPS, std::vector<double>& x) {
+bool solve_multifrontal(const SparseSystem& system, double EPS, std::vector<double>& x,
+                        double& condition) {
   const std::vector<SuiteSparse_long> Ap(system.Ap.begin(), system.Ap.end());
   const std::vector<SuiteSparse_long> Ai(system.Ai.begin(), system.Ai.end());
   const double* Ax = system.Ax.data();
@@ -133,6 +138,8 @@ bool solve_multifrontal(const SparseSystem& system, double EPS, std::vector<doub
     no_storage();
   }
   if (!(smallest_magnitude(pivots.data(), system.n) > EPS)) return false;
+  // UMFPACK's reciprocal condition estimate: the smallest pivot over the largest.
+  condition = 1 / umfpack.info[UMFPACK_RCOND];
   x.assign(static_cast<std::size_t>(system.n), 0.0);
   if (umfpack_dl_solve(UMFPACK_A, Ap.data(), Ai.data(), Ax, x.data(), system.b.data(),
                        umfpack.numeric, umfpack.control, umfpack.info) != UMFPACK_OK) {
@@ -149,15 +156,17 @@ SparseFactorisation choose_factorisation(const SparseSystem& system) {
 }
 
 bool solve_sparse_system(const SparseSystem& system, double EPS,
-                         SparseFactorisation factorisation, std::vector<double>& x) {
+                         SparseFactorisation factorisation, std::vector<double>& x,
+                         double& condition) {
   if (factorisation == SparseFactorisation::kMultifrontal) {
-    return solve_multifrontal(system, EPS, x);
+    return solve_multifrontal(system, EPS, x, condition);
   }
-  return solve_left_looking(system, EPS, x);
+  return solve_left_looking(system, EPS, x, condition);
 }
 
-bool solve_sparse_system(const SparseSystem& system, double EPS, std::vector<double>& x) {
-  return solve_sparse_system(system, EPS, choose_factorisation(system), x);
+bool solve_sparse_system(const SparseSystem& system, double EPS, std::vector<double>& x,
+                         double& condition) {
+  return solve_sparse_system(system, EPS, choose_factorisation(system), x, condition);
 }
 
 }  // namespace qiro

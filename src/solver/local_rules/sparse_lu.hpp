@@ -39,12 +39,18 @@ SparseFactorisation choose_factorisation(const SparseSystem& system);
 //                       the rounding of the solution, not whether the system is singular
 //                       (every pivot is the largest magnitude left in its column)
 //   x              out  (0:n-1) the solution, when the system is not singular
+//   condition      out  when the system is not singular, the solver's estimate of the 1-norm
+//                       condition number: the left-looking solve's klu_condest (Hager's
+//                       method on the factors); the multifrontal solve's reciprocal of
+//                       UMFPACK's RCOND, the smallest pivot magnitude over the largest
 // Returns false when the system is singular. Throws RunTimeError F6773 when the order or the
 // factors do not fit in storage.
 bool solve_sparse_system(const SparseSystem& system, double EPS,
-                         SparseFactorisation factorisation, std::vector<double>& x);
+                         SparseFactorisation factorisation, std::vector<double>& x,
+                         double& condition);
 
 // The same, with the factorisation that choose_factorisation gives for the system.
-bool solve_sparse_system(const SparseSystem& system, double EPS, std::vector<double>& x);
+bool solve_sparse_system(const SparseSystem& system, double EPS, std::vector<double>& x,
+                         double& condition);
 
 }  // namespace qiro
