@@ -99,14 +99,14 @@ int stop(Console& console, int exit_code) {
 // Connects the files, reads and checks the input, solves and pauses; returns the exit code or
 // ends by an exception.
 int run(Console& console, std::optional<ReportFile>& report, OutputFiles& outputs,
-        SolvePath path, std::FILE* error_out) {
+        SolvePath path, std::int32_t rule_order, std::FILE* error_out) {
   InputFile input(kInputFileName);
   report.emplace(kReportFileName);
   try {
     InputReader reader(input, input.name());
     const RunParameters p = read_run_parameters(reader);
     check_run_parameters(p);
-    RunChannels channels{*report, console, nullptr, outputs.channels(), path};
+    RunChannels channels{*report, console, nullptr, outputs.channels(), path, rule_order};
     BVPSOL(p.A, p.B, p.R, p.T, p.MPT, p.MDL, p.N, p.MORD, p.MAUX, channels);
   } catch (const RunRejected& rejection) {
     report_rejection(*report, error_out, rejection);
@@ -150,8 +150,10 @@ int run_program(const std::vector<std::string>& arguments, std::string_view prog
   OutputFiles outputs(line);
   int exit_code = 1;
   try {
-    const SolvePath path = line.sparse ? SolvePath::kLocalRules : SolvePath::kGlobalMatrix;
-    exit_code = run(console, report, outputs, path, error_out);
+    // Local rules of a chosen order exist on the local-rule path only.
+    const SolvePath path =
+        line.sparse || line.order != 0 ? SolvePath::kLocalRules : SolvePath::kGlobalMatrix;
+    exit_code = run(console, report, outputs, path, line.order, error_out);
   } catch (const RunStopped& stopped) {
     exit_code = stop(console, stopped.exit_code);
   } catch (const RunTimeError& error) {

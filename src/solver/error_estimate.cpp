@@ -19,21 +19,17 @@ namespace {
 // N = 1000 to 3000 and staying a hundred times below this bound up to N = 5000.
 constexpr double kRoundingUnits = 4;
 
-int rule_order(std::int32_t MDL) { return MDL == 1 ? 2 : 4; }
-
-// The least N for which INTMAT builds the rule.
-std::int32_t least_subintervals(std::int32_t MDL) { return MDL == 2 ? 3 : 1; }
-
 // The solution on N subintervals of the same problem, or none when its system is singular.
 std::optional<Table<double, 3>> solve_on(std::int32_t N, const double& A, const double& B,
                                          const std::int32_t& R, const std::int32_t& MM,
                                          const std::int32_t& T,
                                          const Table<std::int32_t, 1>& MORD,
                                          const Table<std::int32_t, 1>& MAUX,
-                                         const std::int32_t& MDL, SolvePath path) {
+                                         const std::int32_t& MDL, SolvePath path,
+                                         std::int32_t rule_order) {
   // Smaller than the order of the run's own system, so it fits 32 bits.
   const auto NT = static_cast<std::int32_t>((std::int64_t{N} + 1) * R + T);
-  return solve_collocation(A, B, R, MM, N, T, MORD, MAUX, MDL, NT, path, nullptr);
+  return solve_collocation(A, B, R, MM, N, T, MORD, MAUX, MDL, NT, path, rule_order, nullptr);
 }
 
 // The largest |FINE(j,k,fine_step*m) - COARSE(j,k,coarse_step*m)| over m = 0..M; NaN when a
@@ -119,6 +115,7 @@ std::vector<EstimateRow> estimate_error(const double& A, const double& B, const 
                                         const Table<std::int32_t, 1>& MORD,
                                         const Table<std::int32_t, 1>& MAUX,
                                         const std::int32_t& MDL, SolvePath path,
+                                        std::int32_t rule_order,
                                         const Table<double, 3>& YSOL) {
   std::vector<EstimateRow> rows;
   for (std::int32_t j = 1; j <= R; ++j) {
@@ -127,12 +124,14 @@ std::vector<EstimateRow> estimate_error(const double& A, const double& B, const 
     }
   }
 
-  const std::int32_t least = least_subintervals(MDL);
+  const int p = rule_order_of_solve(MDL, rule_order);
+  // The rule of order p needs p nodes: the least N is p - 1.
+  const std::int32_t least = p - 1;
   const char* no_estimate = N % 2 != 0 ? "odd" : N / 2 < least ? "small" : nullptr;
   CoarserLevels levels;
   if (no_estimate == nullptr) {
     try {
-      levels.half = solve_on(N / 2, A, B, R, MM, T, MORD, MAUX, MDL, path);
+      levels.half = solve_on(N / 2, A, B, R, MM, T, MORD, MAUX, MDL, path, rule_order);
     } catch (const RunRejected& rejection) {
       throw RunRejected("the estimate's grid of n = " + std::to_string(N / 2) + ": " +
                         rejection.what());
@@ -141,13 +140,12 @@ std::vector<EstimateRow> estimate_error(const double& A, const double& B, const 
   }
   if (levels.half && (N / 2) % 2 == 0 && N / 4 >= least) {
     try {
-      levels.quarter = solve_on(N / 4, A, B, R, MM, T, MORD, MAUX, MDL, path);
+      levels.quarter = solve_on(N / 4, A, B, R, MM, T, MORD, MAUX, MDL, path, rule_order);
     } catch (const RunRejected&) {
       // The third level only checks the order: a problem not posed on it goes without.
     }
   }
 
-  const int p = rule_order(MDL);
   const double length = std::fabs(B - A);
   std::size_t first = 0;  // the row of order 0 of the current unknown
   for (EstimateRow& row : rows) {

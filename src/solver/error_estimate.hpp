@@ -2,7 +2,7 @@
 // coarser grids: what --estimate writes.
 //
 // Richardson's principle: where the error of the rule falls as H^p (p = 2 for the trapezoidal
-// rule, MDL 1; p = 4 for the cubic rule, MDL 2), the solution on N subintervals and the one on
+// rule, MDL 1; p = 4 for the cubic rule, MDL 2; p = P for the local rules of order P), the solution on N subintervals and the one on
 // N/2 differ at their common nodes by about (2^p - 1) times the error of the first, so
 //   estimated error = max over the common nodes |y(N) - y(N/2)| / (2^p - 1).
 // A third solve on N/4 gives the order at which the differences actually fall,
@@ -34,7 +34,8 @@ namespace qiro {
 //              the problem singular or not posed at N/4), or differences there that are mere
 //              rounding while those at N/2 are not
 //   odd        N is odd: no coarser grid shares its nodes, no estimate
-//   small      N/2 is below the least N of the rule (1 for MDL 1, 3 for MDL 2), no estimate
+//   small      N/2 is below the least N of the rule, its order less one (1 for MDL 1, 3 for
+//              MDL 2, P-1 for the local rules of order P), no estimate
 //   singular   the system at N/2 is singular, no estimate
 //   nonfinite  a value is not finite, no estimate
 // Where the differences at N/2 are no larger than the rounding of the solution (a problem that
@@ -42,6 +43,7 @@ namespace qiro {
 // flag: the error is rounding.
 //   A, B, R, MM, N, T, MORD, MAUX, MDL  in  as for TORVEX
 //   PATH  in  the system the coarser solves form, as the run's own solve
+//   RULE_ORDER  in  the order of the local rules, as the run's own; 0 for the rule of MDL
 //   YSOL  in  (1:R, 0:MM, 0:N) the solution on N subintervals
 // Throws RunRejected, naming the coarser grid, when the problem definition cannot pose the
 // problem at N/2; RunTimeError F6773 when the tables of a coarser solve cannot be created.
@@ -51,6 +53,7 @@ std::vector<EstimateRow> estimate_error(const double& A, const double& B, const 
                                         const Table<std::int32_t, 1>& MORD,
                                         const Table<std::int32_t, 1>& MAUX,
                                         const std::int32_t& MDL, SolvePath path,
+                                        std::int32_t rule_order,
                                         const Table<double, 3>& YSOL);
 
 }  // namespace qiro

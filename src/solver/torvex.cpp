@@ -184,11 +184,10 @@ class StageClock {
 // the derivatives themselves: neither C1 nor AINT is formed. Fills YSOL from the problem tables
 // as PROBDEF left them; false when the system is singular.
 bool solve_through_local_rules(const double& A, const double& B, const SystemShape& shape,
-                               std::int32_t MDL, CoreTables& tables, StageClock& clock) {
+                               std::int32_t P, CoreTables& tables, StageClock& clock) {
   std::vector<double> x;
   {
-    const SparseSystem system =
-        assemble_local_rule_system(shape, tables, MDL, (B - A) / shape.N);
+    const SparseSystem system = assemble_local_rule_system(shape, tables, P, (B - A) / shape.N);
     clock.end_stage(&StageTimes::assembly);
     const bool solved = solve_sparse_system(system, EPS, x);
     clock.end_stage(&StageTimes::solve);
@@ -205,7 +204,7 @@ std::optional<Table<double, 3>> solve_collocation(
     const double& A, const double& B, const std::int32_t& R, const std::int32_t& MM,
     const std::int32_t& N, const std::int32_t& T, const Table<std::int32_t, 1>& MORD,
     const Table<std::int32_t, 1>& MAUX, const std::int32_t& MDL, const std::int32_t& NT,
-    SolvePath path, StageTimes* stage_times, OutputSink* listing) {
+    SolvePath path, std::int32_t rule_order, StageTimes* stage_times, OutputSink* listing) {
   StageClock clock(stage_times);
   // Threads for the parallel loops of the assembly: the processors free at the start.
   use_free_processors();
@@ -214,7 +213,8 @@ std::optional<Table<double, 3>> solve_collocation(
   preset_problem_tables(shape, tables);
   if (path == SolvePath::kLocalRules) {
     pose_and_list_problem(A, B, shape, MAUX, tables, listing);
-    if (!solve_through_local_rules(A, B, shape, MDL, tables, clock)) return std::nullopt;
+    const std::int32_t P = rule_order_of_solve(MDL, rule_order);
+    if (!solve_through_local_rules(A, B, shape, P, tables, clock)) return std::nullopt;
     return std::move(tables.YSOL);
   }
   provide_global_matrix_pages(tables, NT);
@@ -246,7 +246,7 @@ void TORVEX(const double& A, const double& B, const std::int32_t& R, const std::
             const std::int32_t& MDL, const std::int32_t& NT, RunChannels& channels) {
   const std::optional<Table<double, 3>> YSOL =
       solve_collocation(A, B, R, MM, N, T, MORD, MAUX, MDL, NT, channels.path,
-                        channels.stage_times, channels.outputs.tables);
+                        channels.rule_order, channels.stage_times, channels.outputs.tables);
   if (!YSOL) stop_singular(channels);
   StageClock clock(channels.stage_times);
   write_results(A, B, R, MM, N, MORD, MPT, *YSOL, channels);
@@ -259,7 +259,8 @@ void TORVEX(const double& A, const double& B, const std::int32_t& R, const std::
   const ExtraOutputs& outputs = channels.outputs;
   std::vector<EstimateRow> estimate;
   if (outputs.estimate != nullptr) {
-    estimate = estimate_error(A, B, R, MM, N, T, MORD, MAUX, MDL, channels.path, *YSOL);
+    estimate = estimate_error(A, B, R, MM, N, T, MORD, MAUX, MDL, channels.path,
+                              channels.rule_order, *YSOL);
     clock.end_stage(&StageTimes::estimate);
   }
   if (outputs.solution != nullptr) {

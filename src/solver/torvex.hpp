@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "base/table.hpp"
+#include "kernels/integration_rules.hpp"
 #include "report/record_sink.hpp"
 #include "solver/core_tables.hpp"
 
@@ -38,7 +39,14 @@ struct RunChannels {
   StageTimes* stage_times = nullptr;
   ExtraOutputs outputs{};
   SolvePath path = SolvePath::kGlobalMatrix;  // the system every solve of the run forms
+  std::int32_t rule_order = 0;  // on the local-rule path, the order of the rules; 0: MDL's
 };
+
+// The order of the rules of a solve: RULE_ORDER, the one chosen for the local-rule path, when
+// it is not 0; else the order of the rule MDL names.
+constexpr std::int32_t rule_order_of_solve(std::int32_t MDL, std::int32_t rule_order) {
+  return rule_order != 0 ? rule_order : rule_order_of(MDL);
+}
 
 // The numerical steps of TORVEX, writing nothing: creates the tables, builds AINT and XPOW,
 // calls PROBDEF, assembles C1 and RHS, solves, and rebuilds every derivative of every unknown
@@ -49,13 +57,15 @@ struct RunChannels {
 // listing of every entry that PROBDEF set, right after it has run, and is completed then.
 // With PATH the local-rule system, the same discrete solution, to rounding, comes from the
 // sparse system of every derivative at every node (solver/sparse) instead, and neither C1 nor
-// AINT is formed. Throws RunRejected when the problem definition breaks its contract,
+// AINT is formed; its local rules are of the order rule_order_of_solve(MDL, RULE_ORDER) (N at
+// least that order less one), RULE_ORDER being 0 on the global-matrix path. Throws RunRejected when the problem definition breaks its contract,
 // RunTimeError F6773 when a table cannot be created.
 std::optional<Table<double, 3>> solve_collocation(
     const double& A, const double& B, const std::int32_t& R, const std::int32_t& MM,
     const std::int32_t& N, const std::int32_t& T, const Table<std::int32_t, 1>& MORD,
     const Table<std::int32_t, 1>& MAUX, const std::int32_t& MDL, const std::int32_t& NT,
-    SolvePath path, StageTimes* stage_times, OutputSink* listing = nullptr);
+    SolvePath path, std::int32_t rule_order, StageTimes* stage_times,
+    OutputSink* listing = nullptr);
 
 // Solves the problem that PROBDEF poses and writes its result tables.
 //   A, B    in  ends of the interval
@@ -68,7 +78,8 @@ std::optional<Table<double, 3>> solve_collocation(
 //   MPT     in  print level: highest derivative order printed (none when negative)
 //   MDL     in  integration rule, handed to INTMAT
 //   NT      in  order of the global system, (N+1)*R + T
-// Ends the run with RunStopped when the system is singular, RunRejected when the problem
+// The order of the local rules is CHANNELS.rule_order (0: the rule MDL names). Ends the run
+// with RunStopped when the system is singular, RunRejected when the problem
 // definition breaks its contract (an exception out of PROBDEF, an entry it had to write and did
 // not, one that is not finite) and, after the result section is written, when the solution is
 // not finite; and RunTimeError F6773 when a table cannot be created.

@@ -59,7 +59,7 @@ TEST(Outputs, SolutionReadsBackBitForBit) {
     const BuiltinRun run(N, MDL);
     const std::optional<Table<double, 3>> YSOL = solve_collocation(
         run.A, run.B, run.R, run.MM, run.N, run.T, run.MORD, run.MAUX, run.MDL, run.NT(),
-        SolvePath::kGlobalMatrix, nullptr);
+        SolvePath::kGlobalMatrix, 0, nullptr);
     ASSERT_TRUE(YSOL.has_value());
 
     KeptRecords report, console, solution;
