@@ -215,6 +215,7 @@ def beam_problem():
         return out
     p.derivatives = derivatives
     p.nodes = lambda mesh: 2 * mesh - 1
+    p.least_N = 2  # node N/2 must lie inside
     return p
 
 
@@ -250,8 +251,8 @@ class Qiro:
         self.run(problem.program, problem.record(MDL, N), arguments, True)
         with open(os.path.join(self.directory, "s.csv")) as f:
             next(f)
-            data = np.array([[float(cell) if cell else math.nan for cell in line.split(",")]
-                             for line in f])
+            data = np.array([[float(cell) if cell else math.nan
+                              for cell in line.rstrip("\n").split(",")] for line in f])
         largest = 0.0
         x = problem.A + data[:, 1] * (problem.B - problem.A) / N
         for j in np.unique(data[:, 0]).astype(int):
@@ -283,7 +284,8 @@ def smallest_passing(error_of, least, largest, order, target):
         return errors[n]
     n, failing = least, None
     while measure(n) > target:
-        if failing is not None and errors[n] >= errors[failing]:
+        # Not falling past the coarsest grids (where it may rise before it falls): rounding.
+        if failing is not None and n >= 100 and errors[n] >= errors[failing]:
             return None, min(errors.values())
         if n >= largest:
             return None, min(errors.values())
@@ -396,6 +398,7 @@ def qiro_rows(qiro, problem, target):
                 continue
             error = qiro.error(problem, arguments, MDL, N)
         else:
+            least = max(least, getattr(problem, "least_N", 1))
             N, error = smallest_passing(lambda n: qiro.error(problem, arguments, MDL, n), least,
                                         LARGEST_N, order, target)
             if N is None:
