@@ -1,9 +1,11 @@
 #include "driver/command_line.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <utility>
 
 #include "driver/run_files.hpp"
+#include "kernels/local_weights.hpp"
 
 #ifndef QIRO_VERSION
 #error "QIRO_VERSION must be defined by the build"
@@ -14,8 +16,8 @@ namespace qiro {
 namespace {
 
 // One option: its name, the name of its value (empty for an option without one), the line of
-// the usage text, and the member of CommandLine it sets. Options that end the program at once
-// (--help, --version) are shown apart in the usage.
+// the usage text, and the member of CommandLine it sets: a flag, a file, or an order. Options
+// that end the program at once (--help, --version) are shown apart in the usage.
 struct Option {
   std::string_view name;
   std::string_view value_name;
@@ -23,6 +25,7 @@ struct Option {
   bool CommandLine::*flag;
   std::optional<std::string> CommandLine::*value;
   bool ends_program;
+  std::int32_t CommandLine::*order = nullptr;
 };
 
 constexpr Option kOptions[] = {
@@ -34,6 +37,8 @@ constexpr Option kOptions[] = {
      nullptr, &CommandLine::tables_file, false},
     {"--sparse", "", "solve through a sparse system, in time linear in N", &CommandLine::sparse,
      nullptr, false},
+    {"--order", "P", "local rules of order P (2, 4, 6, 8, 10) on the sparse system", nullptr,
+     nullptr, false, &CommandLine::order},
     {"--help", "", "show this text and exit", &CommandLine::help, nullptr, true},
     {"--version", "", "show the program's name and version and exit", &CommandLine::version,
      nullptr, true},
@@ -48,6 +53,22 @@ const Option* find_option(std::string_view name) {
 
 [[noreturn]] void refuse(const std::string& reason) { throw CommandLineError(reason); }
 
+// The order that VALUE names: one of the orders of the local rules, written in decimal digits.
+std::int32_t rule_order_named(const std::string& name, const std::string& value) {
+  std::int32_t order = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), order);
+  if (error != std::errc() || end != value.data() + value.size() ||
+      !rule_order_accepted(order)) {
+    std::string orders;
+    for (std::int32_t P = 2; P <= kLargestRuleOrder; P += 2) {
+      orders.append(orders.empty() ? "" : P == kLargestRuleOrder ? " or " : ", ")
+          .append(std::to_string(P));
+    }
+    refuse(name + " " + value + ": the order must be " + orders);
+  }
+  return order;
+}
+
 // Sets the member of OPTION; VALUE is the value given with it, if any.
 void take_option(const Option& option, const std::optional<std::string>& value,
                  CommandLine& line) {
@@ -60,6 +81,11 @@ void take_option(const Option& option, const std::optional<std::string>& value,
   }
   if (!value || value->empty()) {
     refuse("missing " + std::string(option.value_name) + " after " + name);
+  }
+  if (option.order != nullptr) {
+    if (line.*option.order != 0) refuse(name + " is given twice");
+    line.*option.order = rule_order_named(name, *value);
+    return;
   }
   if (line.*option.value) refuse(name + " is given twice");
   line.*option.value = *value;

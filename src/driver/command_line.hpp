@@ -5,6 +5,7 @@
 // command_line.cpp, which also makes the usage text.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -21,6 +22,7 @@ struct CommandLine {
   std::optional<std::string> estimate_file;   // --estimate FILE: the error estimate
   std::optional<std::string> tables_file;     // --tables FILE: the problem definition's entries
   bool sparse = false;                        // --sparse: the solve through the sparse system
+  std::int32_t order = 0;                     // --order P: local rules of order P (0: none)
 };
 
 // A command line that cannot be run; what() is the one-line reason.
@@ -31,9 +33,10 @@ class CommandLineError : public std::runtime_error {
 
 // Reads ARGUMENTS (without the program name). Throws CommandLineError for an unknown option, a
 // missing value, a value given to an option that takes none, an option given twice, an
-// argument that is not an option, and two outputs that name one file or an output that names
+// argument that is not an option, two outputs that name one file or an output that names
 // the input file, the report file or one of PROBLEM_FILES (the files that the program's
-// problem definition reads); a name stands for its file as run_files.hpp tells.
+// problem definition reads), and an order of the local rules that they do not have; a name
+// stands for its file as run_files.hpp tells.
 CommandLine read_command_line(const std::vector<std::string>& arguments,
                               const std::vector<std::string>& problem_files);
 

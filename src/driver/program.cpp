@@ -122,7 +122,8 @@ int stop(Console& console, int exit_code) {
 // Connects the files, reads and checks the input, solves and pauses; returns the exit code or
 // ends by an exception.
 int run(Console& console, std::optional<ReportFile>& report, OutputFiles& outputs,
-        const std::vector<std::string>& problem_files, SolvePath path, std::FILE* error_out) {
+        const std::vector<std::string>& problem_files, SolvePath path, std::int32_t rule_order,
+        std::FILE* error_out) {
   InputFile input(kInputFileName);
   check_report_is_no_input(problem_files);
   report.emplace(kReportFileName);
@@ -132,7 +133,8 @@ int run(Console& console, std::optional<ReportFile>& report, OutputFiles& output
     const RunParameters p = read_run_parameters(reader);
     check_run_parameters(p);
     ErrorMessages messages(error_out);
-    RunChannels channels{*report, console, nullptr, outputs.channels(), path, &messages};
+    RunChannels channels{*report, console, nullptr, outputs.channels(), path, &messages,
+                         rule_order};
     BVPSOL(p.A, p.B, p.R, p.T, p.MPT, p.MDL, p.N, p.MORD, p.MAUX, channels);
   } catch (const RunRejected& rejection) {
     report_rejection(*report, error_out, rejection);
@@ -180,8 +182,10 @@ int run_program(const std::vector<std::string>& arguments, std::string_view prog
   OutputFiles outputs(line);
   int exit_code = 1;
   try {
-    const SolvePath path = line.sparse ? SolvePath::kLocalRules : SolvePath::kGlobalMatrix;
-    exit_code = run(console, report, outputs, problem_files, path, error_out);
+    // Local rules of a chosen order exist on the local-rule path only.
+    const SolvePath path =
+        line.sparse || line.order != 0 ? SolvePath::kLocalRules : SolvePath::kGlobalMatrix;
+    exit_code = run(console, report, outputs, problem_files, path, line.order, error_out);
   } catch (const RunStopped& stopped) {
     exit_code = stop(console, stopped.exit_code);
   } catch (const RunTimeError& error) {

@@ -44,6 +44,10 @@ struct LocalRule {
   }
 };
 
+// The order of the rule MDL (1 or 2): 2 for the trapezoidal rule, 4 for the cubic; the local
+// rules of local_weights.hpp of that order are these rules.
+constexpr std::int32_t rule_order_of(std::int32_t MDL) { return 2 * MDL; }
+
 // Whether MDL names a rule that fits N subintervals.
 constexpr bool rule_fits(std::int32_t MDL, std::int32_t N) {
   return MDL == 1 || (MDL == 2 && N >= 3);

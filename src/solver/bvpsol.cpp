@@ -1,6 +1,7 @@
 #include "solver/bvpsol.hpp"
 
 #include <limits>
+#include <string>
 
 #include "base/run_end.hpp"
 #include "report/report_layout.hpp"
@@ -34,6 +35,13 @@ std::int32_t largest_order(std::int32_t R, const Table<std::int32_t, 1>& MORD) {
   return MM;
 }
 
+// The local rules of order P interpolate at P nodes: the run needs N >= P-1.
+void check_rule_fits(std::int32_t rule_order, std::int32_t N) {
+  if (rule_order == 0 || N >= rule_order - 1) return;
+  throw RunRejected(" order " + std::to_string(rule_order) + " needs n of at least " +
+                    std::to_string(rule_order - 1));
+}
+
 }  // namespace
 
 void BVPSOL(const double& A, const double& B, const std::int32_t& R, const std::int32_t& T,
@@ -42,6 +50,7 @@ void BVPSOL(const double& A, const double& B, const std::int32_t& R, const std::
             RunChannels& channels) {
   const std::int32_t NT = order_of_system(N, R, T);
   const std::int32_t MM = largest_order(R, MORD);
+  check_rule_fits(channels.rule_order, N);
   // The local-rule path's factors are known only as they are formed: KLU reports their storage.
   if (channels.path == SolvePath::kGlobalMatrix) require_storage(R, MM, N, T, NT);
   if (NCALL < 1) write_header_block(channels.report, A, B, R, MM, T, N, MDL, MPT);

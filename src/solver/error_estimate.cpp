@@ -19,23 +19,19 @@ namespace {
 // N = 1000 to 3000 and staying a hundred times below this bound up to N = 5000.
 constexpr double kRoundingUnits = 4;
 
-int rule_order(std::int32_t MDL) { return MDL == 1 ? 2 : 4; }
-
 // The observed orders the estimate accepts, p - below .. p + above: where the grids resolve the
 // solution, the deviation from p falls by 2^q at each halving of H, q the power between the
 // leading term of the rule's error and the next (2 for the trapezoidal rule, whose expansion
-// holds even powers alone; 1 for the cubic rule with its end forms); doc/accuracy.md gives the
-// measurements the band is drawn from.
+// holds even powers alone; 1 for the cubic rule with its end forms, and for the local rules of
+// higher order, whose end forms are one-sided as well); doc/accuracy.md gives the measurements
+// the band is drawn from.
 struct OrderBand {
   double below;
   double above;
 };
-OrderBand accepted_orders(std::int32_t MDL) {
-  return MDL == 1 ? OrderBand{0.3, 0.3} : OrderBand{0.8, 0.5};
+OrderBand accepted_orders(int p) {
+  return p == 2 ? OrderBand{0.3, 0.3} : OrderBand{0.8, 0.5};
 }
-
-// The least N for which INTMAT builds the rule.
-std::int32_t least_subintervals(std::int32_t MDL) { return MDL == 2 ? 3 : 1; }
 
 // The condition whose point is no node of the grid of N/STEP subintervals: one that names a
 // node s of the run's grid, 1 <= s < N, through BNODE (its code's integer part not 1) with s
@@ -58,10 +54,12 @@ std::string off_grid_flag(std::int32_t c) { return "condition " + std::to_string
 // The solution on N/STEP subintervals of the same problem, its conditions at the abscissas of
 // the run's own (node s of the run's grid is node s/STEP there), or none when its system is
 // singular.
-std::optional<Table<double, 3>> solve_on(std::int32_t step, const SystemShape& shape,
+std::optional<Table<double, 3>> solve_on(std::int32_t step, const PosedProblem& fine,
                                          const RunConditions& conditions,
                                          const ProblemOnGrid& pose_on, SolvePath path) {
+  const SystemShape& shape = fine.shape;
   PosedProblem problem = pose_on(shape.N / step);
+  problem.rule_order = fine.rule_order;
   for (std::int32_t c = 1; c <= shape.T; ++c) {
     for (std::int32_t j = 1; j <= shape.R; ++j) {
       const std::int32_t s = conditions.BNODE(c, j);
@@ -176,7 +174,9 @@ std::vector<EstimateRow> estimate_error(const PosedProblem& problem,
     }
   }
 
-  const std::int32_t least = least_subintervals(MDL);
+  const int p = rule_order_of_solve(MDL, problem.rule_order);
+  // The rule of order p needs p nodes: the least N is p - 1.
+  const std::int32_t least = p - 1;
   std::string no_estimate = N % 2 != 0 ? "odd" : N / 2 < least ? "small" : "";
   if (no_estimate.empty()) {
     if (const std::int32_t c = condition_off_grid(shape, conditions, 2)) {
@@ -186,7 +186,7 @@ std::vector<EstimateRow> estimate_error(const PosedProblem& problem,
   CoarserLevels levels;
   if (no_estimate.empty()) {
     try {
-      levels.half = solve_on(2, shape, conditions, pose_on, path);
+      levels.half = solve_on(2, problem, conditions, pose_on, path);
     } catch (const RunRejected& rejection) {
       throw RunRejected("the estimate's grid of n = " + std::to_string(N / 2) + ": " +
                         rejection.what());
@@ -198,14 +198,13 @@ std::vector<EstimateRow> estimate_error(const PosedProblem& problem,
       levels.no_quarter = off_grid_flag(c);
     } else {
       try {
-        levels.quarter = solve_on(4, shape, conditions, pose_on, path);
+        levels.quarter = solve_on(4, problem, conditions, pose_on, path);
       } catch (const RunRejected&) {
         // The third level only checks the order: a problem not posed on it goes without.
       }
     }
   }
 
-  const int p = rule_order(MDL);
   const double length = std::fabs(problem.B - problem.A);
   std::size_t first = 0;  // the row of order 0 of the current unknown
   for (EstimateRow& row : rows) {
@@ -215,7 +214,7 @@ std::vector<EstimateRow> estimate_error(const PosedProblem& problem,
     } else if (!no_estimate.empty()) {
       row.flag = no_estimate;
     } else {
-      estimate_row(row, YSOL, N, levels, p, accepted_orders(MDL),
+      estimate_row(row, YSOL, N, levels, p, accepted_orders(p),
                    rounding_level(rows, first, MORD(row.unknown), row.order, length, N));
     }
   }

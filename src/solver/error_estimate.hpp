@@ -2,7 +2,7 @@
 // coarser grids: what --estimate writes.
 //
 // Richardson's principle: where the error of the rule falls as H^p (p = 2 for the trapezoidal
-// rule, MDL 1; p = 4 for the cubic rule, MDL 2), the solution on N subintervals and the one on
+// rule, MDL 1; p = 4 for the cubic rule, MDL 2; p = P for the local rules of order P), the solution on N subintervals and the one on
 // N/2 differ at their common nodes by about (2^p - 1) times the error of the first, so
 //   estimated error = max over the common nodes |y(N) - y(N/2)| / (2^p - 1).
 // A third solve on N/4 gives the order at which the differences actually fall,
@@ -51,7 +51,8 @@ using ProblemOnGrid = std::function<PosedProblem(std::int32_t N)>;
 //              the problem singular or not posed at N/4), or differences there that are mere
 //              rounding while those at N/2 are not
 //   odd        N is odd: no coarser grid shares its nodes, no estimate
-//   small      N/2 is below the least N of the rule (1 for MDL 1, 3 for MDL 2), no estimate
+//   small      N/2 is below the least N of the rule, its order less one (1 for MDL 1, 3 for
+//              MDL 2, P-1 for the local rules of order P), no estimate
 //   singular   the system at N/2 is singular, no estimate
 //   nonfinite  a value is not finite, no estimate
 // Where the differences at N/2 are no larger than the rounding of the solution (a problem that

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "kernels/integration_rules.hpp"
 #include "solver/core_tables.hpp"
 
 namespace qiro {
@@ -41,7 +42,16 @@ struct PosedProblem {
   // Every entry that is read must be finite; check_problem_entries (problem_entries.hpp)
   // checks them.
   ProblemTables tables;
+  // On the local-rule path, the order P of the local rules (rule_order_accepted, N >= P-1);
+  // 0 for the rule that MDL names. The global-matrix path takes MDL's rule alone.
+  std::int32_t rule_order = 0;
 };
+
+// The order of the rules of a solve: RULE_ORDER, the order of the local rules, when it is not
+// 0; else the order of the rule MDL names.
+constexpr std::int32_t rule_order_of_solve(std::int32_t MDL, std::int32_t rule_order) {
+  return rule_order != 0 ? rule_order : rule_order_of(MDL);
+}
 
 // The problem on [A, B] of the given sizes, its tables created and preset as PROBDEF receives
 // them: KEQ, PEQ, FEQ and BCOEF zero, BVAL and BNODE zero, every code BCODE -3 (no term).

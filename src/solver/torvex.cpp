@@ -25,8 +25,9 @@ namespace {
 // receives the listing of the entries it set.
 PosedProblem pose_problem(const double& A, const double& B, const SystemShape& shape,
                           const Table<std::int32_t, 1>& MAUX, const std::int32_t& MDL,
-                          OutputSink* listing) {
+                          std::int32_t rule_order, OutputSink* listing) {
   PosedProblem problem = create_problem(A, B, MDL, shape);
+  problem.rule_order = rule_order;
   pose_by_PROBDEF(problem, MAUX, listing);
   return problem;
 }
@@ -95,7 +96,8 @@ void TORVEX(const double& A, const double& B, const std::int32_t& R, const std::
             const std::int32_t& MDL, const std::int32_t& NT, RunChannels& channels) {
   StageClock posing(channels.stage_times);
   PosedProblem problem =
-      pose_problem(A, B, make_shape(R, MM, N, T, NT, MORD), MAUX, MDL, channels.outputs.tables);
+      pose_problem(A, B, make_shape(R, MM, N, T, NT, MORD), MAUX, MDL,
+                   channels.rule_order, channels.outputs.tables);
   posing.end_stage(&StageTimes::assembly);
   const ExtraOutputs& outputs = channels.outputs;
   const RunConditions conditions =
@@ -121,7 +123,8 @@ void TORVEX(const double& A, const double& B, const std::int32_t& R, const std::
     const ProblemOnGrid pose_on = [&](std::int32_t n) {
       // Smaller than the order of the run's own system, so it fits 32 bits.
       const auto nt = static_cast<std::int32_t>((std::int64_t{n} + 1) * R + T);
-      return pose_problem(A, B, make_shape(R, MM, n, T, nt, MORD), MAUX, MDL, nullptr);
+      return pose_problem(A, B, make_shape(R, MM, n, T, nt, MORD), MAUX, MDL, channels.rule_order,
+                          nullptr);
     };
     estimate = estimate_error(problem, conditions, pose_on, channels.path, *YSOL);
     if (ill_conditioned) flag_ill_conditioned(estimate);

@@ -32,6 +32,7 @@ struct RunChannels {
   ExtraOutputs outputs{};
   SolvePath path = SolvePath::kGlobalMatrix;  // the system every solve of the run forms
   RecordSink* messages = nullptr;
+  std::int32_t rule_order = 0;  // on the local-rule path, the order of the rules; 0: MDL's
 };
 
 // Solves the problem that PROBDEF poses and writes its result tables: create_problem and
@@ -49,7 +50,8 @@ struct RunChannels {
 //   MPT     in  print level: highest derivative order printed (none when negative)
 //   MDL     in  integration rule, handed to INTMAT
 //   NT      in  order of the global system, (N+1)*R + T
-// Ends the run with RunStopped when the system is singular, RunRejected when the problem
+// The order of the local rules is CHANNELS.rule_order (0: the rule MDL names). Ends the run
+// with RunStopped when the system is singular, RunRejected when the problem
 // definition breaks its contract (an exception out of PROBDEF, an entry it had to write and did
 // not, one that is not finite) and, after the result section is written, when the solution is
 // not finite; and RunTimeError F6773 when a table cannot be created.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ struct Accepted {
   std::optional<std::string> estimate = std::nullopt;
   std::optional<std::string> tables = std::nullopt;
   bool sparse = false;
+  std::int32_t order = 0;
 };
 
 TEST(CommandLine, OptionsAloneAndCombined) {
@@ -38,6 +40,10 @@ TEST(CommandLine, OptionsAloneAndCombined) {
       {{"--sparse"}, false, false, std::nullopt, std::nullopt, std::nullopt, true},
       {{"--csv", "s.csv", "--sparse", "--estimate", "e.csv"}, false, false, "s.csv", "e.csv",
        std::nullopt, true},
+      {{"--order", "6"}, false, false, std::nullopt, std::nullopt, std::nullopt, false, 6},
+      {{"--order=2"}, false, false, std::nullopt, std::nullopt, std::nullopt, false, 2},
+      {{"--order", "10", "--sparse", "--csv", "8"}, false, false, "8", std::nullopt,
+       std::nullopt, true, 10},
   };
   for (const Accepted& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -48,6 +54,7 @@ TEST(CommandLine, OptionsAloneAndCombined) {
     EXPECT_EQ(line.estimate_file, c.estimate);
     EXPECT_EQ(line.tables_file, c.tables);
     EXPECT_EQ(line.sparse, c.sparse);
+    EXPECT_EQ(line.order, c.order);
   }
 }
 
@@ -77,6 +84,15 @@ TEST(CommandLine, RefusalsSayWhy) {
       {{"--sparse=yes"}, "--sparse takes no value"},
       {{"--sparse", "--sparse"}, "--sparse is given twice"},
       {{"--estimate"}, "missing FILE after --estimate"},
+      {{"--order"}, "missing P after --order"},
+      {{"--order", "-4"}, "missing P after --order"},
+      {{"--order", "7"}, "--order 7: the order must be 2, 4, 6, 8 or 10"},
+      {{"--order", "0"}, "--order 0: the order must be 2, 4, 6, 8 or 10"},
+      {{"--order", "12"}, "--order 12: the order must be 2, 4, 6, 8 or 10"},
+      {{"--order", "6.0"}, "--order 6.0: the order must be 2, 4, 6, 8 or 10"},
+      {{"--order", " 6"}, "--order  6: the order must be 2, 4, 6, 8 or 10"},
+      {{"--order", "4294967302"}, "--order 4294967302: the order must be 2, 4, 6, 8 or 10"},
+      {{"--order", "6", "--order=8"}, "--order is given twice"},
       {{"--csv", "a.csv", "--estimate", "a.csv"}, "--estimate a.csv names the same file as --csv"},
       {{"--estimate", "a.csv", "--csv", "x/../a.csv"},
        "--estimate a.csv names the same file as --csv"},
@@ -124,11 +140,12 @@ TEST(CommandLine, NoOutputNamesAFileThatTheProblemDefinitionReads) {
 
 TEST(CommandLine, UsageHelpAndVersion) {
   EXPECT_EQ(usage_text("qiro"),
-            "usage: qiro [--csv FILE] [--estimate FILE] [--tables FILE] [--sparse]\r\n"
+            "usage: qiro [--csv FILE] [--estimate FILE] [--tables FILE] [--sparse] "
+            "[--order P]\r\n"
             "       qiro --help | --version\r\n");
   EXPECT_EQ(help_text("qiro-example-bessel"),
             "usage: qiro-example-bessel [--csv FILE] [--estimate FILE] [--tables FILE] "
-            "[--sparse]\r\n"
+            "[--sparse] [--order P]\r\n"
             "       qiro-example-bessel --help | --version\r\n"
             "Solves the problem posed by QIRO-INPUT.DAT and the program's problem definition,\r\n"
             "and writes the report QIRO-OUTPUT.DAT, both in the working directory.\r\n"
@@ -137,6 +154,7 @@ TEST(CommandLine, UsageHelpAndVersion) {
             "  --estimate FILE  estimate the error by solving again on the grids of N/2 and N/4\r\n"
             "  --tables FILE    list every entry that the problem definition set, codes decoded\r\n"
             "  --sparse         solve through a sparse system, in time linear in N\r\n"
+            "  --order P        local rules of order P (2, 4, 6, 8, 10) on the sparse system\r\n"
             "  --help           show this text and exit\r\n"
             "  --version        show the program's name and version and exit\r\n");
   EXPECT_EQ(version_text("qiro"), "qiro " QIRO_EXPECTED_VERSION "\r\n");

@@ -24,9 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kUsage =
-    "usage: qiro [--csv FILE] [--estimate FILE] [--tables FILE] [--sparse]\r\n"
-    "       qiro --help | --version\r\n";
+const std::string kUsage = usage_of("qiro");
 
 const std::string kOldReport = "an older report\r\n";
 
@@ -60,6 +58,7 @@ TEST(CommandLine, HelpAndVersionTouchNoFile) {
            "  --estimate FILE  estimate the error by solving again on the grids of N/2 and N/4\r\n"
            "  --tables FILE    list every entry that the problem definition set, codes decoded\r\n"
            "  --sparse         solve through a sparse system, in time linear in N\r\n"
+           "  --order P        local rules of order P (2, 4, 6, 8, 10) on the sparse system\r\n"
            "  --help           show this text and exit\r\n"
            "  --version        show the program's name and version and exit\r\n"},
       {"qiro", {"--version"}, "qiro " QIRO_EXPECTED_VERSION "\r\n"},
@@ -90,6 +89,7 @@ TEST(CommandLine, RefusedBeforeAnyFileIsTouched) {
       {{"--csv", "a.csv", "--csv", "b.csv"}, "--csv is given twice"},
       {{"--csv", "QIRO-INPUT.DAT"}, "--csv QIRO-INPUT.DAT names the input file QIRO-INPUT.DAT"},
       {{"--help", "--bogus"}, "unknown option --bogus"},
+      {{"--order", "5"}, "--order 5: the order must be 2, 4, 6, 8 or 10"},
   };
   for (const auto& [arguments, reason] : cases) {
     SCOPED_TRACE(::testing::PrintToString(arguments));

@@ -614,12 +614,8 @@ TEST(Faults, ClosedStandardStreams) {
   }
 }
 
-const std::string kUsageOfQiro =
-    "usage: qiro [--csv FILE] [--estimate FILE] [--tables FILE] [--sparse]\r\n"
-    "       qiro --help | --version\r\n";
-const std::string kUsageOfQiroExpr =
-    "usage: qiro-expr [--csv FILE] [--estimate FILE] [--tables FILE] [--sparse]\r\n"
-    "       qiro-expr --help | --version\r\n";
+const std::string kUsageOfQiro = usage_of("qiro");
+const std::string kUsageOfQiroExpr = usage_of("qiro-expr");
 const std::string kProblemFile = "QIRO-PROBLEM.DAT";
 constexpr bool kExprBuilt = QIRO_EXPR_BUILT;
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/run_end.hpp"
+#include "kernels/integration_rules.hpp"
 #include "problem/probdef.hpp"
 #include "solver/core_tables.hpp"
 #include "solver/global_matrix/assembly.hpp"
@@ -84,7 +85,7 @@ std::optional<Table<double, 3>> sparse_solution(const Problem& problem, std::int
                                                 SparseFactorisation factorisation) {
   Solve solve(problem, N, SolvePath::kLocalRules);
   const SparseSystem system = assemble_local_rule_system(
-      solve.shape, solve.tables, MDL, (problem.B - problem.A) / N);
+      solve.shape, solve.tables, rule_order_of(MDL), (problem.B - problem.A) / N);
   std::vector<double> x;
   double condition = 0;
   if (!solve_sparse_system(system, EPS, factorisation, x, condition)) return std::nullopt;
@@ -334,7 +335,8 @@ TEST(LocalRuleSystem, FactorisationByTheShapeOfTheSystem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.problem.name);
     Solve solve(c.problem, c.N, SolvePath::kLocalRules);
-    const SparseSystem system = assemble_local_rule_system(solve.shape, solve.tables, 2, 0.1);
+    const SparseSystem system =
+        assemble_local_rule_system(solve.shape, solve.tables, rule_order_of(2), 0.1);
     EXPECT_EQ(system.per_node, solve.shape.R + solve.shape.T);
     EXPECT_EQ(choose_factorisation(system), c.factorisation);
   }
@@ -448,7 +450,8 @@ TEST(LocalRuleSystem, RowsOfASmallProblem) {
   for (const Case& c : cases) {
     SCOPED_TRACE("MDL " + std::to_string(c.MDL) + ", row " + std::to_string(c.row));
     Solve solve(problem, 4, SolvePath::kLocalRules);
-    const SparseSystem system = assemble_local_rule_system(solve.shape, solve.tables, c.MDL, 1.0);
+    const SparseSystem system =
+        assemble_local_rule_system(solve.shape, solve.tables, rule_order_of(c.MDL), 1.0);
     ASSERT_EQ(system.n, 15);
     EXPECT_EQ(row(system, c.row), c.entries);
     EXPECT_EQ(system.b[c.row], c.rhs);
@@ -473,12 +476,13 @@ TEST(LocalRuleSystem, ConditionCodesAsTheGlobalSystemReadsThem) {
   };
   {
     Solve solve({"0.1", {2}, 0.0, 4.0, pose(0.1, 0)}, 4, SolvePath::kLocalRules);
-    const SparseSystem system = assemble_local_rule_system(solve.shape, solve.tables, 1, 1.0);
+    const SparseSystem system =
+        assemble_local_rule_system(solve.shape, solve.tables, rule_order_of(1), 1.0);
     EXPECT_EQ(row(system, 1), (Row{{0, 6.0}, {1, 2.0}}));
   }
   Solve solve({"order 2", {2}, 0.0, 4.0, pose(0.28888888, 0)}, 4, SolvePath::kLocalRules);
   try {
-    assemble_local_rule_system(solve.shape, solve.tables, 1, 1.0);
+    assemble_local_rule_system(solve.shape, solve.tables, rule_order_of(1), 1.0);
     ADD_FAILURE() << "not rejected";
   } catch (const RunRejected& rejection) {
     EXPECT_STREQ(rejection.what(), "condition 1, unknown 1: bcode names order 2, mord is 2");

@@ -1,6 +1,7 @@
 #include "support/exact_solutions.hpp"
 
 #include <cmath>
+#include <numbers>
 
 namespace qiro::testing {
 
@@ -25,6 +26,23 @@ double beam_exact(int j, int k, double x) {
   if (j == 1) return 4 * s;
   const double w[] = {s, 2 * c, -4 * s, -8 * c, 16 * s};
   return w[k];
+}
+
+double bessel_exact(int /*j*/, int k, double x) {
+  const double A = 2;
+  const auto J = [](double t) { return std::cyl_bessel_j(1.0, t); };
+  const auto Y = [](double t) { return std::cyl_neumann(1.0, t); };
+  const auto J_slope = [](double t) {
+    return (std::cyl_bessel_j(0.0, t) - std::cyl_bessel_j(2.0, t)) / 2;
+  };
+  const auto Y_slope = [](double t) {
+    return (std::cyl_neumann(0.0, t) - std::cyl_neumann(2.0, t)) / 2;
+  };
+  const double scale = std::numbers::pi * A / 2;
+  const double u = scale * (Y_slope(A) * J(x) - J_slope(A) * Y(x));
+  const double u_slope = scale * (Y_slope(A) * J_slope(x) - J_slope(A) * Y_slope(x));
+  const double y[] = {u, u_slope, -u_slope / x - (1 - 1 / (x * x)) * u};
+  return y[k];
 }
 
 }  // namespace qiro::testing

@@ -11,6 +11,12 @@ inline const std::string kPrompt =
     "Pause - Please enter a blank line (to continue) or a DOS command.\r\n";
 inline const std::string kStop = "Stop - Program terminated.\r\n";
 inline const std::string kDone = "QIRO DONE!-20230404\r\n";
+// The two lines of usage that a refused command line of PROGRAM shows.
+inline std::string usage_of(const std::string& program) {
+  return "usage: " + program +
+         " [--csv FILE] [--estimate FILE] [--tables FILE] [--sparse] [--order P]\r\n"
+         "       " + program + " --help | --version\r\n";
+}
 
 // An input file with the given parameter record and per-equation records.
 std::string input_with(const std::string& parameters, const std::string& orders = "2 2",

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "base/run_end.hpp"
-#include "kernels/integration_rules.hpp"
+#include "kernels/local_weights.hpp"
 #include "solver/condition_code.hpp"
 
 namespace qiro {
@@ -116,13 +116,17 @@ void add_equation_row(const SystemShape& shape, const CoreTables& tables,
   rows.end_row(tables.FEQ(i, l));
 }
 
-// y_j^(k)(x(l)) - y_j^(k)(x(l-1)) - s * (rule of subinterval l applied to y_j^(k+1)) = 0.
-void add_relation_row(const DerivativeNumbering& numbering, const LocalRule& rule, double s,
-                      std::int32_t j, std::int32_t k, std::int32_t l, RowAssembly& rows) {
+// y_j^(k)(x(l)) - y_j^(k)(x(l-1)) - s * (rule of subinterval l applied to y_j^(k+1)) = 0,
+// the rule's weights its numerators times s = H / its denominator.
+void add_relation_row(const DerivativeNumbering& numbering, const EqualSpacingRules& rules,
+                      std::int32_t N, double s, std::int32_t j, std::int32_t k, std::int32_t l,
+                      RowAssembly& rows) {
+  const std::int32_t first = rules.first_node(N, l);
+  const std::int64_t* numerator = rules.numerators(N, l);
   rows.add(numbering.unknown(j, k, l), 1.0);
   rows.add(numbering.unknown(j, k, l - 1), -1.0);
-  for (std::int32_t q = 0; q < rule.count; ++q) {
-    rows.add(numbering.unknown(j, k + 1, rule.first_node + q), -(rule.weight[q] * s));
+  for (std::int32_t q = 0; q < rules.order(); ++q) {
+    rows.add(numbering.unknown(j, k + 1, first + q), -(static_cast<double>(numerator[q]) * s));
   }
   rows.end_row(0.0);
 }
@@ -143,14 +147,14 @@ void add_condition_row(const SystemShape& shape, const CoreTables& tables,
 // An upper bound of the entry count: every flagged term at every node, every relation with
 // its rule, five terms of every code.
 std::int64_t entries_at_most(const SystemShape& shape, const CoreTables& tables,
-                             std::int32_t MDL) {
+                             std::int32_t P) {
   std::int64_t terms = 0;
   for (std::int32_t i = 1; i <= shape.R; ++i) {
     for (std::int32_t j = 1; j <= shape.R; ++j) {
       for (std::int32_t k = 0; k <= shape.order(j); ++k) terms += tables.KEQ(i, j, k) == 1;
     }
   }
-  const std::int64_t relation = 2 + local_rule(MDL, shape.N, 1).count;
+  const std::int64_t relation = 2 + P;
   return (std::int64_t{shape.N} + 1) * terms + std::int64_t{shape.N} * shape.T * relation +
          std::int64_t{5} * shape.T * shape.R;
 }
@@ -167,13 +171,14 @@ DerivativeNumbering::DerivativeNumbering(const SystemShape& shape)
 }
 
 SparseSystem assemble_local_rule_system(const SystemShape& shape, CoreTables& tables,
-                                        std::int32_t MDL, double H) {
+                                        std::int32_t P, double H) {
   const DerivativeNumbering numbering(shape);
   const std::int64_t n = (std::int64_t{shape.N} + 1) * numbering.per_node();
   if (n > kLargestIndex) too_large();
-  const double s = rule_scale(MDL, H);
+  const EqualSpacingRules rules(P);
+  const double s = H / static_cast<double>(rules.denominator());
   try {
-    RowAssembly rows(std::min(entries_at_most(shape, tables, MDL), kLargestIndex));
+    RowAssembly rows(std::min(entries_at_most(shape, tables, P), kLargestIndex));
     for (std::int32_t l = 0; l <= shape.N; ++l) {
       for (std::int32_t i = 1; i <= shape.R; ++i) {
         add_equation_row(shape, tables, numbering, i, l, rows);
@@ -184,10 +189,9 @@ SparseSystem assemble_local_rule_system(const SystemShape& shape, CoreTables& ta
         }
         continue;
       }
-      const LocalRule rule = local_rule(MDL, shape.N, l);
       for (std::int32_t j = 1; j <= shape.R; ++j) {
         for (std::int32_t k = 0; k < shape.order(j); ++k) {
-          add_relation_row(numbering, rule, s, j, k, l, rows);
+          add_relation_row(numbering, rules, shape.N, s, j, k, l, rows);
         }
       }
     }

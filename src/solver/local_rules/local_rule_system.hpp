@@ -6,7 +6,9 @@
 //
 //   y_j^(k)(x(l)) - y_j^(k)(x(l-1)) = s * (rule of subinterval l applied to y_j^(k+1)),
 //
-// for l = 1..N, k = 0..MORD(j)-1. With these relations in place of AINT the equations and the
+// for l = 1..N, k = 0..MORD(j)-1. The rules are those of order P of kernels/local_weights.hpp:
+// for P = 2 and 4 the trapezoidal and the cubic rule of AINT (MDL 1 and 2), weight for weight
+// and rounding for rounding; higher orders have no matrix AINT of the specified solve. With these relations in place of AINT the equations and the
 // conditions take the derivatives at their own nodes, and the system is sparse: ordered by
 // node it is block-banded, the conditions coupling the first and the last blocks. It has the
 // same solution as the global system C1, up to the rounding of the weights.
@@ -58,7 +60,8 @@ struct SparseSystem {
 //   tables  in/out  KEQ, PEQ, FEQ, BCODE, BNODE, BCOEF, BVAL as PROBDEF left them; PEQ and
 //                   FEQ, the tables that grow with N, are released once the equation rows
 //                   hold what they posed, before the rows are arranged by columns
-//   MDL     in      integration rule, 1 or 2 (N >= 3)
+//   P       in      order of the local rules, accepted by rule_order_accepted; N >= P-1
+//                   (rule_order_of(MDL) for the rule of the specified solve)
 //   H       in      node spacing, (B-A)/N
 // Equation i at node l holds PEQ(i,j,k,l) at y_j^(k)(x(l)) for every k <= MORD(j) with
 // KEQ(i,j,k) = 1 and FEQ(i,l) on the right; condition c the weight of each term its codes
@@ -66,7 +69,7 @@ struct SparseSystem {
 // code outside the format, and RunTimeError F6773 when the system does not fit in storage or
 // its order or entry count exceeds 2147483647.
 SparseSystem assemble_local_rule_system(const SystemShape& shape, CoreTables& tables,
-                                        std::int32_t MDL, double H);
+                                        std::int32_t P, double H);
 
 // Copies every derivative of every unknown at every node from the solution of the local-rule
 // system into YSOL.

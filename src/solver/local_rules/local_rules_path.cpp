@@ -15,8 +15,9 @@ std::optional<Table<double, 3>> solve_by_local_rules(PosedProblem& problem, Stag
       create_solve_tables(shape, std::exchange(problem.tables, {}), SolvePath::kLocalRules);
   std::vector<double> x;
   {
-    const SparseSystem system = assemble_local_rule_system(shape, tables, problem.MDL,
-                                                           (problem.B - problem.A) / shape.N);
+    const SparseSystem system = assemble_local_rule_system(
+        shape, tables, rule_order_of_solve(problem.MDL, problem.rule_order),
+        (problem.B - problem.A) / shape.N);
     clock.end_stage(&StageTimes::assembly);
     const bool solved = solve_sparse_system(system, kPivotThreshold, x, condition);
     clock.end_stage(&StageTimes::solve);

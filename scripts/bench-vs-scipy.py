@@ -1,0 +1,541 @@
+#!/usr/bin/python3
+"""Cost to accuracy, side by side with SciPy's solve_bvp, in one run: for the built-in problem
+and every example, at the targets 1e-6 and 1e-9 of the largest error, qiro's smallest N for
+each of its rules (MDL 1 and 2 on the dense path and with --sparse, --order 6 and --order 8)
+against solve_bvp's smallest fixed equal mesh and its adaptive mesh; the errors against the
+closed forms, the times and the nodes. Then, for orders 6 and 8, the errors as N doubles, to
+show where rounding takes over. Writes the tables to doc/cost-to-accuracy.md (or the file
+given) and prints them.
+
+Usage: /usr/bin/python3 scripts/bench-vs-scipy.py [BUILD_DIR [OUTPUT]]
+       (defaults: build next to this script's folder, doc/cost-to-accuracy.md)
+
+Needs Debian's python3-scipy (the benchmark only; nothing else of the project uses SciPy) and
+the programs qiro, qiro-example-forced_oscillator, qiro-example-foundation_beam,
+qiro-example-heat_chain and qiro-example-bessel in BUILD_DIR.
+
+What is measured:
+  error   the largest absolute difference from the closed form over every derivative of every
+          unknown that qiro prints (orders 0..MORD(j)), at every node: from qiro's --csv, and
+          for solve_bvp from its solution and its derivative (sol.y, sol.yp) at its mesh nodes.
+  N       qiro's smallest N whose error meets the target, by bisection once a passing N is
+          found (the error falls with N wherever it is above rounding); nodes are N + 1. The
+          dense path solves the same discrete problem as --sparse, so it is run at the N that
+          --sparse found, and only where its matrix has order NT <= DENSE_LARGEST_NT.
+  time    qiro: the whole process (start, input, solve, report file, exit) as a subprocess
+          started from here, the best of several runs, without --csv. solve_bvp: the call
+          alone, inside this process (no interpreter start, no import), best of several,
+          with vectorised right-hand sides and analytic Jacobians (its fastest use).
+  fixed   solve_bvp on an equal mesh of m nodes with a tolerance so large that it never
+          refines (one Newton step solves the linear collocation equations), the smallest m
+          that meets the target.
+  adaptive  solve_bvp from 10 equal nodes, refining to its tolerance tol: the largest tol
+          of 1e-3, 3e-4, 1e-4, ... whose true error meets the target.
+"""
+import math
+import os
+import platform
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy as np
+import scipy
+from scipy.integrate import solve_bvp
+from scipy.special import jv, jvp, yv, yvp
+
+TARGETS = (1e-6, 1e-9)
+DENSE_LARGEST_NT = 6000
+LARGEST_N = 2_000_000
+ADAPTIVE_TOLERANCES = [10.0 ** (-k / 2) for k in range(6, 27)]
+
+
+# ---------------------------------------------------------------------------------------------
+# The problems: qiro's program and input, the closed form, and the same problem for solve_bvp.
+
+class Problem:
+    """name, program, A, B, the input record for (MDL, N), exact(j, k, x), and for solve_bvp:
+    states, fun, fun_jac, bc, bc_jac, its derivatives at its nodes (derivatives(sol) ->
+    list of (j, k, x array, values)), and the nodes of a mesh (nodes(sol))."""
+
+
+def builtin_problem():
+    p = Problem()
+    p.name, p.program, p.A, p.B = "built-in problem", "qiro", 0.0, 1.0
+    p.record = lambda MDL, N: f"R T MPT MDL N A B\n2 4 2 {MDL} {N} 0.0 1.0\no\n2 2\na\n0 0\n"
+
+    def exact(j, k, x):
+        if j == 1:
+            return (x**4 + 3 * x**3 + x**2 + 4 * x, 4 * x**3 + 9 * x**2 + 2 * x + 4,
+                    12 * x**2 + 18 * x + 2)[k]
+        return (12 * x**2 + 18 * x + 2, 24 * x + 18, 24 + 0 * x)[k]
+    p.exact = exact
+    # y = (y1, y1', y2, y2'): y1'' = y2, y2'' = 20 - 18x + 2 y2 - x y2'.
+    p.states = 4
+    p.fun = lambda x, y: np.vstack((y[1], y[2], y[3], 20 - 18 * x + 2 * y[2] - x * y[3]))
+
+    def fun_jac(x, y):
+        J = np.zeros((4, 4, x.size))
+        J[0, 1] = J[1, 2] = J[2, 3] = 1
+        J[3, 2] = 2
+        J[3, 3] = -x
+        return J
+    p.fun_jac = fun_jac
+    p.bc = lambda ya, yb: np.array([ya[0], ya[1] - 4, yb[2] - 32, yb[3] - 42])
+    p.bc_jac = lambda ya, yb: (np.array([[1., 0, 0, 0], [0, 1, 0, 0], [0, 0, 0, 0], [0, 0, 0, 0]]),
+                               np.array([[0., 0, 0, 0], [0, 0, 0, 0], [0, 0, 1, 0], [0, 0, 0, 1]]))
+    p.derivatives = lambda s: [(1, 0, s.x, s.y[0]), (1, 1, s.x, s.y[1]), (1, 2, s.x, s.yp[1]),
+                               (2, 0, s.x, s.y[2]), (2, 1, s.x, s.y[3]), (2, 2, s.x, s.yp[3])]
+    return p
+
+
+def oscillator_problem():
+    p = Problem()
+    p.name, p.program, p.A, p.B = "forced oscillator", "qiro-example-forced_oscillator", 0.0, 2.0
+    p.record = lambda MDL, N: f"R T MPT MDL N A B\n1 2 2 {MDL} {N} 0.0 2.0\no\n2\na\n0\n"
+    p.exact = lambda j, k, x: ((1 + x) * np.sin(x), np.sin(x) + (1 + x) * np.cos(x),
+                               2 * np.cos(x) - (1 + x) * np.sin(x))[k]
+    A, B = p.A, p.B
+    p.states = 2
+    p.fun = lambda x, y: np.vstack((y[1], 2 * np.cos(x) - y[0]))
+
+    def fun_jac(x, y):
+        J = np.zeros((2, 2, x.size))
+        J[0, 1] = 1
+        J[1, 0] = -1
+        return J
+    p.fun_jac = fun_jac
+    p.bc = lambda ya, yb: np.array([ya[0] + ya[1] - ((2 + A) * math.sin(A) + (1 + A) * math.cos(A)),
+                                    yb[0] - (1 + B) * math.sin(B)])
+    p.bc_jac = lambda ya, yb: (np.array([[1., 1], [0, 0]]), np.array([[0., 0], [1, 0]]))
+    p.derivatives = lambda s: [(1, 0, s.x, s.y[0]), (1, 1, s.x, s.y[1]), (1, 2, s.x, s.yp[1])]
+    return p
+
+
+def bessel_problem():
+    p = Problem()
+    p.name, p.program, p.A, p.B = "Bessel's equation", "qiro-example-bessel", 2.0, 11.0
+    p.record = lambda MDL, N: f"R T MPT MDL N A B\n1 2 2 {MDL} {N} 2.0 11.0\no\n2\nnu\n1\n"
+    A = p.A
+    scale = math.pi * A / 2
+    u = lambda x: scale * (yvp(1, A) * jv(1, x) - jvp(1, A) * yv(1, x))
+    du = lambda x: scale * (yvp(1, A) * jvp(1, x) - jvp(1, A) * yvp(1, x))
+    p.exact = lambda j, k, x: (u(x), du(x), -du(x) / x - (1 - 1 / x**2) * u(x))[k]
+    p.states = 2
+    p.fun = lambda x, y: np.vstack((y[1], -(x * y[1] + (x * x - 1) * y[0]) / (x * x)))
+
+    def fun_jac(x, y):
+        J = np.zeros((2, 2, x.size))
+        J[0, 1] = 1
+        J[1, 0] = -(x * x - 1) / (x * x)
+        J[1, 1] = -1 / x
+        return J
+    p.fun_jac = fun_jac
+    slope_B = float(du(p.B))
+    p.bc = lambda ya, yb: np.array([ya[0] - 1, yb[1] - slope_B])
+    p.bc_jac = lambda ya, yb: (np.array([[1., 0], [0, 0]]), np.array([[0., 0], [0, 1]]))
+    p.derivatives = lambda s: [(1, 0, s.x, s.y[0]), (1, 1, s.x, s.y[1]), (1, 2, s.x, s.yp[1])]
+    return p
+
+
+def heat_chain_problem(R=10, kappa=1.0):
+    p = Problem()
+    p.name, p.program, p.A, p.B = f"heat chain, R = {R}", "qiro-example-heat_chain", 0.0, 1.0
+    p.record = lambda MDL, N: (f"R T MPT MDL N A B\n{R} {R} 1 {MDL} {N} 0.0 1.0\no\n{R}*1\n"
+                               f"k\n{kappa:g} {R - 1}*0\n")
+    theta = math.pi / R
+    p.exact = lambda j, k, x: np.cos(x + j * theta) if k == 0 else -np.sin(x + j * theta)
+    js = np.arange(1, R + 1)[:, None]
+
+    def source(x):
+        c = np.cos(x[None, :] + js * theta)
+        padded = np.vstack((np.zeros_like(x), c, np.zeros_like(x)))
+        return -np.sin(x[None, :] + js * theta) - kappa * (padded[:-2] - 2 * c + padded[2:])
+
+    def fun(x, y):
+        padded = np.vstack((np.zeros_like(x), y, np.zeros_like(x)))
+        return kappa * (padded[:-2] - 2 * y + padded[2:]) + source(x)
+    exchange = kappa * (np.diag(np.ones(R - 1), -1) - 2 * np.eye(R) + np.diag(np.ones(R - 1), 1))
+    p.states = R
+    p.fun = fun
+    p.fun_jac = lambda x, y: np.repeat(exchange[:, :, None], x.size, axis=2)
+    total_B = sum(math.cos(1.0 + j * theta) for j in range(1, R + 1))
+    p.bc = lambda ya, yb: np.concatenate((ya[:R - 1] - np.cos(np.arange(1, R) * theta),
+                                          [yb.sum() - total_B]))
+    Ja = np.zeros((R, R))
+    Ja[:R - 1, :R - 1] = np.eye(R - 1)
+    Jb = np.zeros((R, R))
+    Jb[R - 1, :] = 1
+    p.bc_jac = lambda ya, yb: (Ja, Jb)
+    p.derivatives = lambda s: ([(j, 0, s.x, s.y[j - 1]) for j in range(1, R + 1)] +
+                               [(j, 1, s.x, s.yp[j - 1]) for j in range(1, R + 1)])
+    return p
+
+
+def beam_problem():
+    """The beam's condition at the interior point 1/2 makes a three-point problem; for
+    solve_bvp both halves are mapped onto s in [0, 1] (x = s/2 and x = (1 + s)/2) and joined by
+    continuity of w, w', w'', w''' at 1/2: eight states, eight conditions."""
+    p = Problem()
+    p.name, p.program, p.A, p.B = "foundation beam", "qiro-example-foundation_beam", 0.0, 1.0
+    p.record = lambda MDL, N: f"R T MPT MDL N A B\n2 4 4 {MDL} {N} 0.0 1.0\no\n0 4\na\n0 0\n"
+
+    def exact(j, k, x):
+        s, c = np.sin(2 * x), np.cos(2 * x)
+        return 4 * s if j == 1 else (s, 2 * c, -4 * s, -8 * c, 16 * s)[k]
+    p.exact = exact
+    p.states = 8
+
+    def half(x, w):
+        return 0.5 * np.vstack((w[1], w[2], w[3], 20 * np.sin(2 * x) - 4 * w[0]))
+    p.fun = lambda s, z: np.vstack((half(s / 2, z[:4]), half((1 + s) / 2, z[4:])))
+    block = 0.5 * np.array([[0., 1, 0, 0], [0, 0, 1, 0], [0, 0, 0, 1], [-4, 0, 0, 0]])
+    whole = np.zeros((8, 8))
+    whole[:4, :4] = whole[4:, 4:] = block
+    p.fun_jac = lambda s, z: np.repeat(whole[:, :, None], s.size, axis=2)
+    p.bc = lambda za, zb: np.array([za[0], za[1] - 2, zb[0] - math.sin(1.0),
+                                    za[4] - zb[0], za[5] - zb[1], za[6] - zb[2], za[7] - zb[3],
+                                    zb[6] + 4 * math.sin(2.0)])
+    Ja, Jb = np.zeros((8, 8)), np.zeros((8, 8))
+    Ja[0, 0] = Ja[1, 1] = 1
+    Jb[2, 0] = 1
+    for q in range(4):
+        Ja[3 + q, 4 + q] = 1
+        Jb[3 + q, q] = -1
+    Jb[7, 6] = 1
+    p.bc_jac = lambda za, zb: (Ja, Jb)
+
+    def derivatives(sol):
+        out = []
+        for first, x in ((0, sol.x / 2), (4, (1 + sol.x) / 2)):
+            w = sol.y[first:first + 4]
+            out += [(1, 0, x, 4 * w[0])] + [(2, k, x, w[k]) for k in range(4)]
+            out.append((2, 4, x, sol.yp[first + 3] / 0.5))
+        return out
+    p.derivatives = derivatives
+    p.nodes = lambda mesh: 2 * mesh - 1
+    p.least_N = 2  # node N/2 must lie inside
+    return p
+
+
+PROBLEMS = [builtin_problem(), oscillator_problem(), bessel_problem(), heat_chain_problem(),
+            beam_problem()]
+
+
+# ---------------------------------------------------------------------------------------------
+# qiro
+
+class Qiro:
+    def __init__(self, build):
+        self.build = build
+        self.directory = tempfile.mkdtemp(prefix="bench-vs-scipy-")
+
+    def run(self, program, record, arguments, want_csv):
+        with open(os.path.join(self.directory, "QIRO-INPUT.DAT"), "w") as f:
+            f.write(record)
+        command = [os.path.join(self.build, program)] + arguments
+        if want_csv:
+            command += ["--csv", "s.csv"]
+        start = time.perf_counter()
+        result = subprocess.run(command, cwd=self.directory, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        elapsed = time.perf_counter() - start
+        if result.returncode != 0:
+            raise RuntimeError(f"{program} {arguments}: exit {result.returncode}: "
+                               f"{result.stderr.decode().strip()}")
+        return elapsed
+
+    def error(self, problem, arguments, MDL, N):
+        """The largest error of every derivative at every node, from the full-precision CSV."""
+        self.run(problem.program, problem.record(MDL, N), arguments, True)
+        with open(os.path.join(self.directory, "s.csv")) as f:
+            next(f)
+            data = np.array([[float(cell) if cell else math.nan
+                              for cell in line.rstrip("\n").split(",")] for line in f])
+        largest = 0.0
+        x = problem.A + data[:, 1] * (problem.B - problem.A) / N
+        for j in np.unique(data[:, 0]).astype(int):
+            rows = data[:, 0] == j
+            for k in range(data.shape[1] - 3):
+                values = data[rows, 3 + k]
+                if np.isnan(values).all():
+                    continue
+                largest = max(largest,
+                              float(np.max(np.abs(values - problem.exact(j, k, x[rows])))))
+        return largest
+
+    def best_time(self, problem, arguments, MDL, N):
+        first = self.run(problem.program, problem.record(MDL, N), arguments, False)
+        repeats = 7 if first < 0.05 else 3 if first < 1 else 1
+        return min([first] + [self.run(problem.program, problem.record(MDL, N), arguments,
+                                       False) for _ in range(repeats - 1)])
+
+
+def smallest_passing(error_of, least, largest, order, target):
+    """The smallest n >= least whose error meets the target: grows n by the factor the order
+    predicts (at least 1.2, at most 4) until one passes, then bisects. Returns (n, error), or
+    (None, the smallest error seen) when n reaches largest or the error stops falling."""
+    errors = {}
+
+    def measure(n):
+        if n not in errors:
+            errors[n] = error_of(n)
+        return errors[n]
+    n, failing = least, None
+    while measure(n) > target:
+        # Not falling past the coarsest grids (where it may rise before it falls): rounding.
+        if failing is not None and n >= 100 and errors[n] >= errors[failing]:
+            return None, min(errors.values())
+        if n >= largest:
+            return None, min(errors.values())
+        failing = n
+        grow = (errors[n] / target) ** (1.0 / order) * 1.03
+        n = min(largest, max(n + 1, int(math.ceil(n * max(1.2, min(grow, 4.0))))))
+    passing = n
+    while failing is not None and passing - failing > 1:
+        middle = (failing + passing) // 2
+        if measure(middle) <= target:
+            passing = middle
+        else:
+            failing = middle
+    return passing, errors[passing]
+
+
+# ---------------------------------------------------------------------------------------------
+# solve_bvp
+
+def scipy_error(problem, sol):
+    return max(float(np.max(np.abs(values - problem.exact(j, k, x))))
+               for j, k, x, values in problem.derivatives(sol))
+
+
+def scipy_solve(problem, mesh, tol, max_nodes):
+    s = np.linspace(0.0, 1.0, mesh) if problem.states == 8 else np.linspace(problem.A,
+                                                                            problem.B, mesh)
+    guess = np.zeros((problem.states, mesh))
+    start = time.perf_counter()
+    sol = solve_bvp(problem.fun, problem.bc, s, guess, fun_jac=problem.fun_jac,
+                    bc_jac=problem.bc_jac, tol=tol, max_nodes=max_nodes)
+    return sol, time.perf_counter() - start
+
+
+def scipy_best_time(problem, mesh, tol, max_nodes):
+    first = scipy_solve(problem, mesh, tol, max_nodes)[1]
+    repeats = 7 if first < 0.05 else 3 if first < 1 else 1
+    return min([first] + [scipy_solve(problem, mesh, tol, max_nodes)[1]
+                          for _ in range(repeats - 1)])
+
+
+def scipy_nodes(problem, sol):
+    return problem.nodes(sol.x.size) if hasattr(problem, "nodes") else sol.x.size
+
+
+def scipy_fixed(problem, target):
+    def error_of(mesh):
+        sol, _ = scipy_solve(problem, mesh, 1e3, mesh)
+        return scipy_error(problem, sol) if sol.status == 0 else math.inf
+    mesh, error = smallest_passing(error_of, 5, 200_000, 4, target)
+    if mesh is None:
+        return None
+    sol, _ = scipy_solve(problem, mesh, 1e3, mesh)
+    setting = f"m = {mesh}" + (" per half" if hasattr(problem, "nodes") else "")
+    return {"nodes": scipy_nodes(problem, sol), "error": error,
+            "time": scipy_best_time(problem, mesh, 1e3, mesh), "setting": setting}
+
+
+def scipy_adaptive(problem, target):
+    for tol in ADAPTIVE_TOLERANCES:
+        sol, _ = scipy_solve(problem, 10 if problem.states != 8 else 6, tol, 1_000_000)
+        if sol.status != 0:
+            continue
+        error = scipy_error(problem, sol)
+        if error <= target:
+            mesh = 10 if problem.states != 8 else 6
+            return {"nodes": scipy_nodes(problem, sol), "error": error,
+                    "time": scipy_best_time(problem, mesh, tol, 1_000_000),
+                    "setting": f"tol = {tol:.0e}"}
+    return None
+
+
+# ---------------------------------------------------------------------------------------------
+# The runs
+
+RULES = [  # label, MDL, arguments, order, least N; --sparse before the dense path, which
+           # takes its N
+    ("MDL 1 --sparse", 1, ["--sparse"], 2, 1),
+    ("MDL 2 --sparse", 2, ["--sparse"], 4, 3),
+    ("MDL 1 dense", 1, [], 2, 1),
+    ("MDL 2 dense", 2, [], 4, 3),
+    ("--order 6", 2, ["--order", "6"], 6, 5),
+    ("--order 8", 2, ["--order", "8"], 8, 7),
+]
+
+
+def per_node(problem):
+    return {"qiro": 2, "qiro-example-forced_oscillator": 1, "qiro-example-bessel": 1,
+            "qiro-example-heat_chain": 10, "qiro-example-foundation_beam": 2}[problem.program]
+
+
+def conditions(problem):
+    return {"qiro": 4, "qiro-example-forced_oscillator": 2, "qiro-example-bessel": 2,
+            "qiro-example-heat_chain": 10, "qiro-example-foundation_beam": 4}[problem.program]
+
+
+def qiro_rows(qiro, problem, target):
+    rows, sparse_N = [], {}
+    for label, MDL, arguments, order, least in RULES:
+        dense = not arguments
+        if dense:
+            N = sparse_N.get(MDL)
+            if N is None:
+                rows.append((label, None, "not reached with --sparse"))
+                continue
+            NT = (N + 1) * per_node(problem) + conditions(problem)
+            if NT > DENSE_LARGEST_NT:
+                rows.append((label, None, f"N = {N:,}: NT = {NT:,} above {DENSE_LARGEST_NT:,}, "
+                                          "not run"))
+                continue
+            error = qiro.error(problem, arguments, MDL, N)
+        else:
+            least = max(least, getattr(problem, "least_N", 1))
+            N, error = smallest_passing(lambda n: qiro.error(problem, arguments, MDL, n), least,
+                                        LARGEST_N, order, target)
+            if N is None:
+                rows.append((label, None, f"not reached: the error stops at {error:.1e}"))
+                continue
+            if MDL in (1, 2) and arguments == ["--sparse"]:
+                sparse_N[MDL] = N
+        rows.append((label, {"nodes": N + 1, "error": error,
+                             "time": qiro.best_time(problem, arguments, MDL, N),
+                             "setting": f"N = {N:,}"}, ""))
+    return rows
+
+
+def empty_process_time():
+    times = []
+    for _ in range(20):
+        start = time.perf_counter()
+        subprocess.run(["/bin/true"], stdin=subprocess.DEVNULL)
+        times.append(time.perf_counter() - start)
+    return min(times)
+
+
+def format_ms(seconds):
+    ms = seconds * 1e3
+    return f"{ms:.3g}" if ms < 100 else f"{ms:,.0f}"
+
+
+def rounding_table(qiro):
+    """Errors of --order 6 and 8 at N = 10, 20, 40, ... until they stop falling."""
+    lines = ["| problem | order | errors at N = 10, 20, 40, 80, 160, 320, 640 | smallest error |",
+             "|---|---|---|---|"]
+    for problem in PROBLEMS:
+        if problem.program == "qiro":  # the built-in problem: solved exactly from N = 5
+            continue
+        for order in (6, 8):
+            errors = [qiro.error(problem, ["--order", str(order)], 2, N)
+                      for N in (10, 20, 40, 80, 160, 320, 640)]
+            shown = ", ".join(f"{e:.1e}" for e in errors)
+            lines.append(f"| {problem.name} | {order} | {shown} | {min(errors):.1e} |")
+    return lines
+
+
+def main():
+    global PROBLEMS
+    if os.environ.get("BENCH_PROBLEMS"):  # a subset by index, for trying the script out
+        PROBLEMS = [PROBLEMS[int(i)] for i in os.environ["BENCH_PROBLEMS"].split(",")]
+    here = os.path.dirname(os.path.abspath(__file__))
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..",
+                                                                                 "build"))
+    output = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "doc",
+                                                                "cost-to-accuracy.md")
+    qiro = Qiro(build)
+    load_start = os.getloadavg()[0]
+    empty = empty_process_time()
+    body, headline = [], []
+    for problem in PROBLEMS:
+        for target in TARGETS:
+            print(f"{problem.name}, {target:.0e}", file=sys.stderr, flush=True)
+            rows = qiro_rows(qiro, problem, target)
+            fixed = scipy_fixed(problem, target)
+            adaptive = scipy_adaptive(problem, target)
+            rows += [("solve_bvp fixed mesh", fixed, "" if fixed else "not reached"),
+                     ("solve_bvp adaptive", adaptive, "" if adaptive else "not reached")]
+            fastest_scipy = min((r["time"] for r in (fixed, adaptive) if r), default=None)
+            body.append(f"\n### {problem.name}, error at most {target:.0e}\n")
+            body.append("| method | setting | nodes | error | time (ms) | above an empty "
+                        "process (ms) | time / solve_bvp's fastest |")
+            body.append("|---|---|---:|---:|---:|---:|---:|")
+            best = None
+            for label, result, note in rows:
+                if result is None:
+                    body.append(f"| {label} | {note} | | | | | |")
+                    continue
+                ratio = (f"{result['time'] / fastest_scipy:.2f}" if fastest_scipy else "")
+                above = ("" if label.startswith("solve_bvp")
+                         else format_ms(max(result["time"] - empty, 0.0)))
+                body.append(f"| {label} | {result['setting']} | {result['nodes']:,} | "
+                            f"{result['error']:.1e} | {format_ms(result['time'])} | {above} | "
+                            f"{ratio} |")
+                if not label.startswith("solve_bvp") and (best is None or
+                                                          result["time"] < best[1]["time"]):
+                    best = (label, result)
+            if best and fastest_scipy:
+                which = min((r for r in (fixed, adaptive) if r), key=lambda r: r["time"])
+                above = max(best[1]["time"] - empty, 0.0)
+                headline.append(f"| {problem.name} | {target:.0e} | {best[0]}, "
+                                f"{best[1]['setting']} | {format_ms(best[1]['time'])} | "
+                                f"{format_ms(above)} | {which['setting']} | "
+                                f"{format_ms(which['time'])} | "
+                                f"{best[1]['time'] / which['time']:.2f} | "
+                                f"{above / which['time']:.2f} |")
+    print("rounding", file=sys.stderr, flush=True)
+    rounding = rounding_table(qiro)
+    load_end = os.getloadavg()[0]
+    lines = [
+        "# Cost to accuracy: qiro against SciPy's solve_bvp",
+        "",
+        "Generated by `scripts/bench-vs-scipy.py` (do not edit by hand; run "
+        "`/usr/bin/python3 scripts/bench-vs-scipy.py build` to measure again). All numbers "
+        "below come from one run of the script.",
+        "",
+        f"Machine: {os.cpu_count()} processors, load average {load_start:.1f} at the start and "
+        f"{load_end:.1f} at the end (shared with other work, so the times are upper bounds and "
+        f"the ratios, taken in one run, are what to read); Python {platform.python_version()}, "
+        f"SciPy {scipy.__version__}, NumPy {np.__version__}. An empty process (`/bin/true`) "
+        f"started the same way takes {format_ms(empty)} ms: it is part of every qiro time and "
+        "of no solve_bvp time.",
+        "",
+        "The error is the largest absolute difference from the closed form over every "
+        "derivative qiro prints (orders 0..MORD(j) of every unknown) at every node; for "
+        "solve_bvp the same derivatives at its mesh nodes. qiro's time is the whole process "
+        "(input, solve, report file), best of several; solve_bvp's the call alone, best of "
+        "several, with vectorised functions and analytic Jacobians. qiro's N is the smallest "
+        "that meets the target; the dense path is run at the N that --sparse found (the same "
+        "discrete problem), where NT <= "
+        f"{DENSE_LARGEST_NT:,}. solve_bvp fixed mesh: the smallest equal mesh of m nodes, with "
+        "a tolerance that never refines; adaptive: from 10 nodes, the largest tolerance of "
+        "1e-3, 3e-4, 1e-4, ... that meets the target.",
+        "",
+        "## Headline: qiro's fastest rule against solve_bvp's fastest setting",
+        "",
+        "| problem | target | qiro's fastest | time (ms) | above an empty process (ms) | "
+        "solve_bvp's fastest | time (ms) | ratio | ratio above an empty process |",
+        "|---|---|---|---:|---:|---|---:|---:|---:|",
+    ] + headline + ["", "## Every rule and setting"] + body + [
+        "",
+        "## Where rounding takes over for orders 6 and 8",
+        "",
+        "The largest error of --order 6 and --order 8 as N doubles (MDL 2 input, every "
+        "derivative at every node):",
+        "",
+    ] + rounding + [""]
+    text = "\n".join(lines)
+    with open(output, "w") as f:
+        f.write(text)
+    print(text)
+
+
+if __name__ == "__main__":
+    main()
