@@ -127,6 +127,15 @@ SystemShape shape_on(const Run& run, std::int32_t N) {
   return make_shape(run.R(), MM, N, T, static_cast<std::int32_t>(NT), run.MORD);
 }
 
+// Throws RunTimeError F6773, before any table is created, when the dense solve of the run's
+// system exceeds the memory the process may use (the sparse path's factors are known only as
+// they are formed).
+void require_run_storage(const Run& run) {
+  if (run.path != SolvePath::kGlobalMatrix) return;
+  const SystemShape shape = shape_on(run, run.N);
+  require_storage(shape.R, shape.MM, shape.N, shape.T, shape.NT);
+}
+
 // The problem of TEXT posed on N subintervals, its tables written as qiro-expr's PROBDEF writes
 // them and checked; LISTING, when given, receives every entry that was set.
 PosedProblem pose_text(const std::string& text, const Run& run, std::int32_t N,
@@ -161,9 +170,6 @@ PosedProblem pose_text(const std::string& text, const Run& run, std::int32_t N,
 void solve_posed(PosedProblem& problem, const Run& run, const ProblemOnGrid* pose_on,
                  Outcome& outcome) {
   const SystemShape shape = problem.shape;
-  if (run.path == SolvePath::kGlobalMatrix) {
-    require_storage(shape.R, shape.MM, shape.N, shape.T, shape.NT);
-  }
   std::optional<Table<double, 3>> YSOL = solve_collocation(problem, run.path);
   if (!YSOL) throw CallEnd("SingularError", std::string(kSingularMessage));
   if (run.report) {
@@ -287,6 +293,7 @@ py::tuple solve_text(const std::string& text, double A, double B, std::int32_t N
     py::gil_scoped_release unlocked;
     const FixedProcessors processors(run.threads);
     as_call([&] {
+      require_run_storage(run);
       TextSink tables("\n");
       PosedProblem problem = pose_text(text, run, run.N, listing ? &tables : nullptr);
       outcome.listing = std::move(tables.text());
@@ -343,7 +350,10 @@ py::tuple solve_tables(const py::array_t<std::int32_t, py::array::forcecast>& KE
   run.report = report;
   Outcome outcome;
   std::optional<PosedProblem> problem;
-  as_call([&] { problem.emplace(create_problem(A, B, MDL, shape_on(run, N))); });
+  as_call([&] {
+    require_run_storage(run);
+    problem.emplace(create_problem(A, B, MDL, shape_on(run, N)));
+  });
   const SystemShape& s = problem->shape;
   ProblemTables& tables = problem->tables;
   const std::int64_t R = s.R, M = s.MM + 1, L = s.N + 1, T = s.T;
