@@ -38,6 +38,7 @@
 #include "solver/problem_entries.hpp"
 #include "solver/problem_listing.hpp"
 #include "solver/result_section.hpp"
+#include "solver/stage_clock.hpp"
 #include "solver/storage.hpp"
 
 namespace py = pybind11;
@@ -97,6 +98,9 @@ struct Outcome {
   std::vector<EstimateRow> estimate;
   std::string report;
   std::string listing;
+  // The solver's own time: the posing of the problem (as PROBDEF's in a run), the assembly,
+  // the solve and the recovery.
+  StageTimes times;
 };
 
 // One problem file at a time (see the top of this file).
@@ -170,7 +174,7 @@ PosedProblem pose_text(const std::string& text, const Run& run, std::int32_t N,
 void solve_posed(PosedProblem& problem, const Run& run, const ProblemOnGrid* pose_on,
                  Outcome& outcome) {
   const SystemShape shape = problem.shape;
-  std::optional<Table<double, 3>> YSOL = solve_collocation(problem, run.path);
+  std::optional<Table<double, 3>> YSOL = solve_collocation(problem, run.path, &outcome.times);
   if (!YSOL) throw CallEnd("SingularError", std::string(kSingularMessage));
   if (run.report) {
     TextSink report("\r\n");
@@ -249,7 +253,8 @@ double or_nan(const std::optional<double>& value) {
   return value ? *value : std::numeric_limits<double>::quiet_NaN();
 }
 
-// (x, [y1, ..., yR], estimate rows or None, report or None, listing or None).
+// (x, [y1, ..., yR], estimate rows or None, report or None, listing or None, the seconds of
+// the solver's own stages).
 py::tuple results(const Run& run, const Outcome& outcome) {
   py::list y;
   for (std::int32_t j = 1; j <= run.R(); ++j) y.append(unknown(outcome.YSOL, j, run.MORD(j), run.N));
@@ -265,7 +270,9 @@ py::tuple results(const Run& run, const Outcome& outcome) {
   }
   py::object report = run.report ? py::object(py::str(outcome.report)) : py::none();
   py::object listing = run.listing ? py::object(py::str(outcome.listing)) : py::none();
-  return py::make_tuple(nodes(run), y, estimate, report, listing);
+  const StageTimes& t = outcome.times;
+  return py::make_tuple(nodes(run), y, estimate, report, listing,
+                        t.assembly + t.solve + t.recovery);
 }
 
 std::vector<std::int32_t> derive_orders(const std::string& text, double A, double B,
@@ -295,7 +302,9 @@ py::tuple solve_text(const std::string& text, double A, double B, std::int32_t N
     as_call([&] {
       require_run_storage(run);
       TextSink tables("\n");
+      StageClock posing(&outcome.times);
       PosedProblem problem = pose_text(text, run, run.N, listing ? &tables : nullptr);
+      posing.end_stage(&StageTimes::assembly);
       outcome.listing = std::move(tables.text());
       const ProblemOnGrid pose_on = [&](std::int32_t n) { return pose_text(text, run, n, nullptr); };
       solve_posed(problem, run, &pose_on, outcome);

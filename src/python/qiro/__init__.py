@@ -165,7 +165,7 @@ def solve(problem, interval, n, rule=2, orders=None, aux=(), sparse=False, estim
         orders = _orders_of_keq(arrays["KEQ"]) if orders is None else _int_list("orders", orders)
         _check_run(n, rule, orders)
         MPT = max(max(orders), 1) if print_level is None else int(print_level)
-        x, y, rows, text, listing = _core.solve_tables(
+        x, y, rows, text, listing, seconds = _core.solve_tables(
             *(arrays[name] for name in TABLE_NAMES), A, B, int(n), rule, orders, bool(sparse),
             bool(report), MPT, threads)
     else:
@@ -180,12 +180,16 @@ def solve(problem, interval, n, rule=2, orders=None, aux=(), sparse=False, estim
             raise ValueError(f"aux must hold one integer per equation, {len(orders)}")
         aux = aux or [0] * len(orders)
         MPT = max(max(orders), 1) if print_level is None else int(print_level)
-        x, y, rows, text, listing = _core.solve_text(
+        x, y, rows, text, listing, seconds = _core.solve_text(
             source, A, B, int(n), rule, orders, aux, bool(sparse), bool(estimate), bool(tables),
             bool(report), MPT, threads)
     if rows is not None:
         rows = np.array(rows, dtype=ESTIMATE_DTYPE)
-    return Solution(x, y, orders, rows, text, listing)
+    solution = Solution(x, y, orders, rows, text, listing)
+    # The seconds of the solver's own stages (posing, assembly, solve, recovery), for
+    # scripts/bench-python.py.
+    solution._core_seconds = seconds
+    return solution
 
 
 def _derived_orders(source, A, B, n, aux):
