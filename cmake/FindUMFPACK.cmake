@@ -12,6 +12,10 @@ find_library(QIRO_UMFPACK_ARCHIVE libumfpack.a)
 find_library(QIRO_CHOLMOD_ARCHIVE libcholmod.a)
 find_library(QIRO_OPENBLAS_ARCHIVE libopenblas.a
              PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/openblas-serial NO_DEFAULT_PATH)
+find_library(QIRO_UMFPACK_SHARED NAMES libumfpack.so)
+find_library(QIRO_CHOLMOD_SHARED NAMES libcholmod.so)
+find_library(QIRO_OPENBLAS_SHARED NAMES libopenblas.so
+             PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/openblas-serial NO_DEFAULT_PATH)
 find_library(QIRO_CAMD_LIBRARY camd)
 find_library(QIRO_CCOLAMD_LIBRARY ccolamd)
 find_library(QIRO_UMFPACK_AMD_LIBRARY amd)
@@ -36,9 +40,15 @@ endif()
 if(NOT TARGET SuiteSparse::UMFPACK)
   add_library(SuiteSparse::UMFPACK INTERFACE IMPORTED)
   target_include_directories(SuiteSparse::UMFPACK INTERFACE ${QIRO_UMFPACK_INCLUDE_DIR})
+  # A shared module (the Python module, whose target sets QIRO_SHARED_SUITESPARSE) cannot hold
+  # the archives, which are not position-independent: it links the shared UMFPACK and CHOLMOD,
+  # with the shared library of the same serial OpenBLAS ahead of them, so that their BLAS calls
+  # go to it rather than to the system's libblas.so.3.
+  set(archives ${QIRO_UMFPACK_ARCHIVE} ${QIRO_CHOLMOD_ARCHIVE} ${QIRO_OPENBLAS_ARCHIVE})
+  set(shared ${QIRO_OPENBLAS_SHARED} ${QIRO_UMFPACK_SHARED} ${QIRO_CHOLMOD_SHARED})
   target_link_libraries(SuiteSparse::UMFPACK INTERFACE
-                        ${QIRO_UMFPACK_ARCHIVE} ${QIRO_CHOLMOD_ARCHIVE} ${QIRO_CAMD_LIBRARY}
-                        ${QIRO_CCOLAMD_LIBRARY} ${QIRO_UMFPACK_AMD_LIBRARY}
+                        "$<IF:$<BOOL:$<TARGET_PROPERTY:QIRO_SHARED_SUITESPARSE>>,${shared},${archives}>"
+                        ${QIRO_CAMD_LIBRARY} ${QIRO_CCOLAMD_LIBRARY} ${QIRO_UMFPACK_AMD_LIBRARY}
                         ${QIRO_UMFPACK_COLAMD_LIBRARY} ${QIRO_UMFPACK_CONFIG_LIBRARY}
-                        ${QIRO_METIS_LIBRARY} ${QIRO_OPENBLAS_ARCHIVE} Threads::Threads m)
+                        ${QIRO_METIS_LIBRARY} Threads::Threads m)
 endif()

@@ -1,6 +1,6 @@
 # Checks that the includes of src/ follow the house: each room includes only itself and the
-# rooms below it; the problem-file language is included by no other room and by nothing outside
-# src/ but the tests; companion programs in tools/ include only headers that need nothing but
+# rooms below it; the problem-file language is included by no other room but the Python
+# module's and by nothing outside src/ but the tests; companion programs in tools/ include only headers that need nothing but
 # the standard library. Run as: cmake -DSOURCE_DIR=<tree> -P check_layout.cmake
 cmake_minimum_required(VERSION 3.20)
 set(allowed_base "base")
@@ -10,9 +10,12 @@ set(allowed_problem "problem;base")
 set(allowed_problem_file "problem_file;problem;base")
 set(allowed_solver "solver;problem;report;kernels;base")
 set(allowed_driver "driver;solver;problem;report;kernels;base")
+# The Python module is a front end beside the driver: it calls the solver's seam and reads
+# problem texts itself, and it knows nothing of the program's files, console and exit codes.
+set(allowed_python "python;solver;problem_file;problem;report;kernels;base")
 
 set(violations "")
-foreach(room base kernels report problem problem_file solver driver)
+foreach(room base kernels report problem problem_file solver driver python)
   file(GLOB_RECURSE files "${SOURCE_DIR}/src/${room}/*.cpp" "${SOURCE_DIR}/src/${room}/*.hpp")
   foreach(file IN LISTS files)
     file(STRINGS "${file}" includes REGEX "^#include \"[a-z_]+/")

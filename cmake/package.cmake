@@ -14,7 +14,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
     "notation from a text file, qiro-plot, which draws the solution, and what a"
     "problem of one's own is built from as a program: the problem-definition"
     "header, the libraries and a CMake package (find_package(qiro) and"
-    "qiro_add_problem_executable).")
+    "qiro_add_problem_executable), and the Python module qiro (import qiro), which"
+    "calls the solver in the process with NumPy arrays in and out.")
 set(CPACK_PACKAGE_CONTACT "qiro developers" CACHE STRING
     "Maintainer of the Debian package, as: Name <address>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -25,4 +26,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # that the solver library links, to link with.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "cmake (>= 3.20), g++, libsuitesparse-dev, libmetis-dev, libopenblas-serial-dev")
+# The Python module (below /usr/lib/python3/dist-packages) needs the interpreter it was built
+# for and NumPy; qiro.Solution.plot needs matplotlib. The programs need none of them.
+if(TARGET qiro_python)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+      "${CPACK_DEBIAN_PACKAGE_RECOMMENDS}, python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}), python3 (<< ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}.99), python3-numpy")
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-matplotlib")
+endif()
 include(CPack)

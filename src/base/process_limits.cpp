@@ -45,6 +45,9 @@ std::optional<int> quota_processors() {
   return quota;
 }
 
+// The count that a FixedProcessors of this thread fixes, 0 where none does.
+thread_local int fixed_processors = 0;
+
 bool thread_count_is_set() { return std::getenv("OMP_NUM_THREADS") != nullptr; }
 
 // Threads of this process that are runnable now.
@@ -109,7 +112,14 @@ std::optional<int> runnable_threads_of_loadavg(std::string_view text) {
   return static_cast<int>(*runnable);
 }
 
+FixedProcessors::FixedProcessors(int count) : previous_(fixed_processors) {
+  if (count >= 1) fixed_processors = count;
+}
+
+FixedProcessors::~FixedProcessors() { fixed_processors = previous_; }
+
 int allowed_processors() {
+  if (fixed_processors > 0) return fixed_processors;
   if (thread_count_is_set()) return std::max(1, omp_get_max_threads());
   cpu_set_t mask;
   int processors = omp_get_num_procs();
@@ -123,7 +133,7 @@ void use_free_processors() { omp_set_num_threads(free_processors()); }
 
 int free_processors() {
   const int allowed = allowed_processors();
-  if (thread_count_is_set()) return allowed;
+  if (fixed_processors > 0 || thread_count_is_set()) return allowed;
   const auto loadavg = file_text("/proc/loadavg");
   const std::optional<int> runnable = loadavg ? runnable_threads_of_loadavg(*loadavg) : std::nullopt;
   if (!runnable) return allowed;

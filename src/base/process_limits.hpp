@@ -34,6 +34,20 @@ void use_free_processors();
 // moment: at least 1, at most allowed_processors(). With OMP_NUM_THREADS set, that count.
 int free_processors();
 
+// Within its lifetime, fixes for the thread that creates it the count that allowed_processors
+// and free_processors give, as OMP_NUM_THREADS fixes it for the process: a caller's own choice
+// for the solves it runs on that thread. Counts below 1 fix nothing.
+class FixedProcessors {
+ public:
+  explicit FixedProcessors(int count);
+  ~FixedProcessors();
+  FixedProcessors(const FixedProcessors&) = delete;
+  FixedProcessors& operator=(const FixedProcessors&) = delete;
+
+ private:
+  int previous_;
+};
+
 // The processors a quota allows, rounded up, from the text of a cgroup v2 cpu.max file
 // ("max 100000" has no limit: empty; "150000 100000" allows 2).
 std::optional<int> processors_of_cpu_max(std::string_view text);

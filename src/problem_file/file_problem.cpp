@@ -12,14 +12,13 @@
 
 #include <array>
 #include <cerrno>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "base/run_end.hpp"
 #include "problem/probdef.hpp"
 #include "problem_file/problem_reader.hpp"
+#include "problem_file/problem_tables.hpp"
 
 namespace qiro {
 
@@ -67,55 +66,6 @@ std::string read_problem_file() {
   return text;
 }
 
-std::string where(int line) {
-  return std::string(kProblemFileName) + ":" + std::to_string(line) + ": ";
-}
-
-double finite_value(double value, int line, std::int32_t i, const std::string& what, double x) {
-  if (std::isfinite(value)) return value;
-  char abscissa[40];
-  std::snprintf(abscissa, sizeof abscissa, "%.10g", x);
-  throw RunRejected(where(line) + "equation " + std::to_string(i) + ": " + what +
-                    " is not finite at x = " + abscissa);
-}
-
-// Equation i at every node x(l) = l*H + A: KEQ, PEQ and FEQ.
-void write_equation(const problem_file::Equation& equation, std::int32_t i, std::int32_t N,
-                    double A, double H, KeqTable& KEQ, PeqTable& PEQ, FeqTable& FEQ) {
-  for (const problem_file::EquationTerm& term : equation.terms) {
-    KEQ(i, term.j, term.k) = 1;
-    const std::string what = "the coefficient of y" + std::to_string(term.j) +
-                             std::string(static_cast<std::size_t>(term.k), '\'');
-    const bool constant = !term.coefficient.depends_on_x();
-    const double fixed =
-        constant ? finite_value(term.coefficient.at(A), equation.line, i, what, A) : 0.0;
-    for (std::int32_t l = 0; l <= N; ++l) {
-      const double x = l * H + A;
-      PEQ(i, term.j, term.k, l) =
-          constant ? fixed : finite_value(term.coefficient.at(x), equation.line, i, what, x);
-    }
-  }
-  for (std::int32_t l = 0; l <= N; ++l) {
-    const double x = l * H + A;
-    FEQ(i, l) = finite_value(equation.right_side.at(x), equation.line, i, "the right-hand side", x);
-  }
-}
-
-// Condition c: for every unknown its code (integer part 1 at the last node, else 0 with the
-// node in BNODE), its weights, and the value.
-void write_condition(const problem_file::Condition& condition, std::int32_t c, std::int32_t N,
-                     BcodeTable& BCODE, BcoefTable& BCOEF, BnodeTable& BNODE, BvalVector& BVAL) {
-  for (const problem_file::ConditionUnknown& unknown : condition.unknowns) {
-    const bool at_last_node = unknown.s == N;
-    BCODE(c, unknown.j) = problem_file::condition_code(at_last_node, unknown.orders);
-    BNODE(c, unknown.j) = at_last_node ? 0 : unknown.s;
-    for (const problem_file::ConditionOrder& order : unknown.orders) {
-      BCOEF(c, unknown.j, order.d) = order.weight;
-    }
-  }
-  BVAL(c) = condition.value;
-}
-
 }  // namespace
 
 void PROBDEF(const double& A, const double& B, const std::int32_t& R, const std::int32_t& MM,
@@ -125,14 +75,7 @@ void PROBDEF(const double& A, const double& B, const std::int32_t& R, const std:
   problem_file::RunSizes sizes{A, B, R, MM, N, T, {}};
   for (std::int32_t j = 1; j <= R; ++j) sizes.MAUX.push_back(MAUX(j));
   const problem_file::PosedProblem problem = problem_file::read_problem(read_problem_file(), sizes);
-  const double H = (B - A) / N;
-  for (std::int32_t i = 1; i <= R; ++i) {
-    write_equation(problem.equations[static_cast<std::size_t>(i - 1)], i, N, A, H, KEQ, PEQ, FEQ);
-  }
-  for (std::int32_t c = 1; c <= T; ++c) {
-    write_condition(problem.conditions[static_cast<std::size_t>(c - 1)], c, N, BCODE, BCOEF, BNODE,
-                    BVAL);
-  }
+  problem_file::write_problem_tables(problem, A, B, N, KEQ, PEQ, FEQ, BCODE, BCOEF, BNODE, BVAL);
 }
 
 }  // namespace qiro

@@ -18,6 +18,9 @@ struct RunSizes {
   std::int32_t N;
   std::int32_t T;
   std::vector<std::int32_t> MAUX;  // MAUX(j) at [j - 1]
+  // False while the orders are derived from the equations (derive_orders): R and T are then
+  // not known, and a file that names them cannot be read.
+  bool counts_given = true;
 };
 
 // Derivative k of unknown j in an equation, with its coefficient.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/limits.hpp"
 #include "problem_file/algebra.hpp"
 #include "problem_file/expression_parser.hpp"
 #include "problem_file/formula_writer.hpp"
@@ -35,8 +36,10 @@ class ProblemReader {
  public:
   explicit ProblemReader(const RunSizes& sizes);
   PosedProblem read(std::string_view text);
+  std::vector<std::int32_t> derive_orders(std::string_view text);
 
  private:
+  void read_statements(std::string_view text);
   void statement(TokenStream& in, bool in_for);
   void let_statement(TokenStream& in);
   void for_statement(TokenStream& in);
@@ -81,11 +84,15 @@ ProblemReader::ProblemReader(const RunSizes& sizes)
   highest_order_.assign(static_cast<std::size_t>(sizes.R), -1);
 }
 
-PosedProblem ProblemReader::read(std::string_view text) {
+void ProblemReader::read_statements(std::string_view text) {
   for (const Statement& statement : split_statements(text)) {
     TokenStream in(statement, tokens_of(statement));
     this->statement(in, false);
   }
+}
+
+PosedProblem ProblemReader::read(std::string_view text) {
+  read_statements(text);
   check_complete();
   PosedProblem problem;
   for (std::optional<Equation>& equation : equations_)
@@ -93,6 +100,22 @@ PosedProblem ProblemReader::read(std::string_view text) {
   for (std::optional<Condition>& condition : conditions_)
     problem.conditions.push_back(std::move(*condition));
   return problem;
+}
+
+// The equations 1..R read, R the last one given, with every one below it; the highest order
+// of each of their unknowns.
+std::vector<std::int32_t> ProblemReader::derive_orders(std::string_view text) {
+  read_statements(text);
+  const auto last = std::find_if(equation_lines_.rbegin(), equation_lines_.rend(),
+                                 [](int line) { return line != 0; });
+  if (last == equation_lines_.rend()) fail_file("the problem has no equation");
+  const auto R = static_cast<std::size_t>(equation_lines_.rend() - last);
+  for (std::size_t i = 0; i < R; ++i) {
+    if (equation_lines_[i] == 0) fail_file("equation " + std::to_string(i + 1) + " is missing");
+  }
+  std::vector<std::int32_t> MORD;
+  for (std::size_t j = 0; j < R; ++j) MORD.push_back(std::max(highest_order_[j], 0));
+  return MORD;
 }
 
 // statement: let | for | equation | condition
@@ -303,6 +326,18 @@ void ProblemReader::check_orders() const {
 
 PosedProblem read_problem(std::string_view text, const RunSizes& sizes) {
   return ProblemReader(sizes).read(text);
+}
+
+std::vector<std::int32_t> derive_orders(std::string_view text, const RunSizes& sizes) {
+  // Every equation, unknown, order and condition the tables can hold may be read; the reading
+  // that follows with the orders found checks the problem as a whole.
+  RunSizes open = sizes;
+  open.R = kMaxUnknowns;
+  open.MM = kMaxUnknowns;
+  open.T = kMaxConditions;
+  open.MAUX.resize(static_cast<std::size_t>(kMaxUnknowns), 0);
+  open.counts_given = false;
+  return ProblemReader(open).derive_orders(text);
 }
 
 }  // namespace qiro::problem_file

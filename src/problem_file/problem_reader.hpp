@@ -29,7 +29,9 @@
 // functions); this unit reads the statements and checks the problem they pose as a whole.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "problem_file/lexer.hpp"
 #include "problem_file/posed_problem.hpp"
@@ -44,5 +46,15 @@ namespace qiro::problem_file {
 // Returns equation i at equations[i - 1] (i = 1..R) and condition c at conditions[c - 1]
 // (c = 1..T).
 PosedProblem read_problem(std::string_view text, const RunSizes& sizes);
+
+// The orders of the unknowns that the equations of TEXT pose, for a caller that has no input
+// file: R is the number of the last equation, MORD(j) the highest order of unknown j in the
+// equations (0 where it has none). The file may not name R or T, which the orders give.
+// Throws RunRejected as read_problem does, and for an equation missing below the last.
+//   TEXT   in  the bytes of the problem file
+//   SIZES  in  A, B, N and MAUX (up to 100 values, the rest 0) of the run; R, MM and T are
+//              not read
+// Returns MORD(j) at [j - 1].
+std::vector<std::int32_t> derive_orders(std::string_view text, const RunSizes& sizes);
 
 }  // namespace qiro::problem_file

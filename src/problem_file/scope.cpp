@@ -26,8 +26,10 @@ Scope::Scope(const RunSizes& sizes, double H) {
   const std::pair<const char*, double> values[] = {{"A", sizes.A}, {"B", sizes.B}, {"H", H}};
   for (const auto& [label, value] : values) bind_evaluated(label, value);
   names_["N"] = GiNaC::numeric(sizes.N);
-  names_["R"] = GiNaC::numeric(sizes.R);
-  names_["T"] = GiNaC::numeric(sizes.T);
+  if (sizes.counts_given) {
+    names_["R"] = GiNaC::numeric(sizes.R);
+    names_["T"] = GiNaC::numeric(sizes.T);
+  }
   names_["pi"] = GiNaC::Pi;
 }
 

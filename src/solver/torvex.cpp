@@ -1,13 +1,10 @@
 #include "solver/torvex.hpp"
 
-#include <algorithm>
-#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/run_end.hpp"
-#include "base/process_limits.hpp"
 #include "report/record_writer.hpp"
 #include "report/report_layout.hpp"
 #include "report/result_csv.hpp"
@@ -16,6 +13,7 @@
 #include "solver/error_estimate.hpp"
 #include "solver/posed_problem.hpp"
 #include "solver/problem_posing.hpp"
+#include "solver/result_section.hpp"
 
 namespace qiro {
 
@@ -51,43 +49,6 @@ void flag_ill_conditioned(std::vector<EstimateRow>& estimate) {
   for (EstimateRow& row : estimate) row.flag = "ill-conditioned";
 }
 
-void write_results(const double& A, const double& B, const std::int32_t& R,
-                   const std::int32_t& MM, const std::int32_t& N,
-                   const Table<std::int32_t, 1>& MORD, const std::int32_t& MPT,
-                   const Table<double, 3>& YSOL, RunChannels& channels) {
-  write_solved_record(channels.report);
-  if (MPT >= 0) {
-    write_result_banner(channels.report);
-    // The team that renders the rows of the tables: the processors free now.
-    use_free_processors();
-    for (std::int32_t j = 1; j <= R; ++j) {
-      const std::int32_t LEVEL = std::min(MORD(j), MPT);
-      if (LEVEL >= 0) PRTSOL(channels.report, YSOL, j, N, LEVEL, A, B, MM, R);
-    }
-  }
-  write_closing_line(channels.report);
-}
-
-// The text that names the first value of the solution that is not finite, in the order of
-// the report: unknown by unknown, derivative by derivative from 0, node by node; empty when
-// every value is finite.
-std::string first_non_finite_value(const std::int32_t& R, const std::int32_t& N,
-                                   const Table<std::int32_t, 1>& MORD,
-                                   const Table<double, 3>& YSOL) {
-  for (std::int32_t j = 1; j <= R; ++j) {
-    for (std::int32_t k = 0; k <= MORD(j); ++k) {
-      for (std::int32_t l = 0; l <= N; ++l) {
-        const double y = YSOL(j, k, l);
-        if (std::isfinite(y)) continue;
-        return "unknown " + std::to_string(j) + " is not finite: its derivative " +
-               std::to_string(k) + (std::isinf(y) ? " is infinite" : " is not a number") +
-               " at node " + std::to_string(l);
-      }
-    }
-  }
-  return "";
-}
-
 }  // namespace
 
 void TORVEX(const double& A, const double& B, const std::int32_t& R, const std::int32_t& MM,
@@ -111,7 +72,7 @@ void TORVEX(const double& A, const double& B, const std::int32_t& R, const std::
     channels.messages->write_record(nearly_singular_warning(condition));
   }
   StageClock clock(channels.stage_times);
-  write_results(A, B, R, MM, N, MORD, MPT, *YSOL, channels);
+  write_result_section(channels.report, *YSOL, MORD, R, MM, N, MPT, A, B);
   clock.end_stage(&StageTimes::report);
   // A solution that is not finite from finite data is reported as it is, and the run stops.
   const std::string non_finite = first_non_finite_value(R, N, MORD, *YSOL);

@@ -62,6 +62,14 @@ const std::vector<std::string> kProblemFileFiles = {
 };
 constexpr bool kExprBuilt = QIRO_EXPR_BUILT;
 
+// Files that an installation holds where the build has the Python module, below the prefix.
+const std::vector<std::string> kPythonFiles = {
+    QIRO_PYTHON_INSTALLDIR "/qiro/__init__.py",
+    QIRO_PYTHON_INSTALLDIR "/qiro/_errors.py",
+    QIRO_PYTHON_INSTALLDIR "/qiro/" QIRO_PYTHON_MODULE_FILE,
+};
+constexpr bool kPythonBuilt = QIRO_PYTHON_BUILT;
+
 // The folders of the examples below share/qiro/examples.
 const std::vector<std::string> kExamples = {"bessel", "forced_oscillator", "foundation_beam",
                                             "heat_chain"};
@@ -71,7 +79,29 @@ const std::vector<std::string> kExamples = {"bessel", "forced_oscillator", "foun
 std::vector<std::string> installed_files() {
   std::vector<std::string> files = kInstalledFiles;
   if (kExprBuilt) files.insert(files.end(), kProblemFileFiles.begin(), kProblemFileFiles.end());
+  if (kPythonBuilt) files.insert(files.end(), kPythonFiles.begin(), kPythonFiles.end());
   return files;
+}
+
+// What the Python package in PACKAGES (a directory for PYTHONPATH) makes of the sample's
+// problem file: every value of the solution in full precision, and where the package is.
+std::string python_sample_solution(const fs::path& packages) {
+  const std::string script =
+      "import sys, qiro; sol = qiro.solve(sys.argv[1], (0.0, 1.0), 10, report=True); "
+      "print(qiro.__file__); print([y.tolist() for y in sol.y]); print(repr(sol.report))";
+  const std::string problem = std::string(QIRO_SOURCE_DIR) + "/src/problem_file/QIRO-PROBLEM.DAT";
+  return checked_command(".", "PYTHONPATH=" + shell_word(packages.string()) + " " +
+                                  shell_word(QIRO_PYTHON_EXECUTABLE) + " -c " +
+                                  shell_word(script) + " " + shell_word(problem));
+}
+
+// Expects the Python package in PACKAGES to be imported from there and to give the numbers
+// and the report of the build's own package.
+void expect_same_python_solution(const fs::path& packages) {
+  const std::string installed = python_sample_solution(packages);
+  const std::string tree = python_sample_solution(QIRO_PYTHON_DIR);
+  EXPECT_TRUE(installed.starts_with((packages / "qiro/__init__.py").string())) << installed;
+  EXPECT_EQ(installed.substr(installed.find('\n')), tree.substr(tree.find('\n')));
 }
 
 // The CMakeLists.txt of a folder that holds one problem file, as a user writes it.
@@ -223,6 +253,7 @@ TEST(InstalledQiro, ProblemProgramsBuiltOutsideTheTreeRunAsTheTreesOwn) {
                       examples / folder / "QIRO-PROBLEM.DAT");
     }
   }
+  if (kPythonBuilt) expect_same_python_solution(prefix / QIRO_PYTHON_INSTALLDIR);
   expect_same_run((prefix / "bin/qiro").string(), "qiro", sample_input());
   EXPECT_EQ(
       checked_command(scratch.path(), shell_word((prefix / "bin/qiro").string()) + " --version"),
@@ -343,12 +374,17 @@ TEST(DebianPackage, HoldsTheInstalledFilesAndItsProgramsRunFromItsTree) {
   checked_command(scratch.path(), "dpkg-deb -x " + shell_word(package.string()) + " root");
   if (HasFatalFailure()) return;
   int libraries = 0;
-  for (const auto& program : fs::directory_iterator(root / "usr/bin")) {
-    for (const std::string& library : needed_libraries(program.path())) {
+  std::vector<fs::path> binaries;
+  for (const auto& program : fs::directory_iterator(root / "usr/bin")) binaries.push_back(program);
+  if (kPythonBuilt) {
+    binaries.push_back(root / "usr" / QIRO_PYTHON_INSTALLDIR / "qiro" / QIRO_PYTHON_MODULE_FILE);
+  }
+  for (const fs::path& program : binaries) {
+    for (const std::string& library : needed_libraries(program)) {
       ++libraries;
       for (const std::string& owner : library_packages(library)) {
         EXPECT_TRUE(depends.contains(owner))
-            << program.path().filename() << " needs " << library << " of " << owner << ", not in "
+            << program.filename() << " needs " << library << " of " << owner << ", not in "
             << ::testing::PrintToString(depends);
       }
     }
@@ -381,6 +417,7 @@ TEST(DebianPackage, HoldsTheInstalledFilesAndItsProgramsRunFromItsTree) {
                     root / "usr/share/qiro/sample/QIRO-PROBLEM.DAT");
   }
   expect_same_plot(scratch.path(), (root / "usr/bin/qiro-plot").string(), "qiro", sample_input());
+  if (kPythonBuilt) expect_same_python_solution(root / "usr" / QIRO_PYTHON_INSTALLDIR);
 }
 
 }  // namespace

@@ -1,0 +1,412 @@
+// The Python module qiro._core: the solver of a posed problem (solver/collocation.hpp) called
+// in the process, the problem given as problem-file text or as the tables themselves, the
+// solution handed back as NumPy arrays. Nothing is printed and no file is touched: the report
+// and the listing of the tables are written into strings when asked for, and every end of a
+// run becomes a Python exception of the package (qiro/_errors.py).
+//
+// The problem-file language's algebra (GiNaC) shares objects between the threads of a process
+// without locks, so one problem file is read at a time; the solve itself runs without the
+// interpreter's lock, beside solves on other threads.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/limits.hpp"
+#include "base/process_limits.hpp"
+#include "base/run_end.hpp"
+#include "problem/probdef.hpp"
+#include "problem_file/problem_reader.hpp"
+#include "problem_file/problem_tables.hpp"
+#include "report/record_sink.hpp"
+#include "report/report_layout.hpp"
+#include "report/result_csv.hpp"
+#include "solver/collocation.hpp"
+#include "solver/error_estimate.hpp"
+#include "solver/posed_problem.hpp"
+#include "solver/problem_entries.hpp"
+#include "solver/problem_listing.hpp"
+#include "solver/result_section.hpp"
+#include "solver/stage_clock.hpp"
+#include "solver/storage.hpp"
+
+namespace py = pybind11;
+
+namespace qiro::python {
+
+namespace {
+
+// An end of a call, raised as the exception of the package named by KIND (qiro/_errors.py).
+class CallEnd : public std::runtime_error {
+ public:
+  CallEnd(const char* kind, const std::string& message)
+      : std::runtime_error(message), kind_(kind) {}
+  const char* kind() const { return kind_; }
+
+ private:
+  const char* kind_;
+};
+
+// Records written into a string, each ended as the file it stands for ends it: CR LF for the
+// report, LF for the listing of the tables.
+class TextSink final : public OutputSink {
+ public:
+  explicit TextSink(const char* line_end) : line_end_(line_end) {}
+  void write_record(std::string_view record) override {
+    text_.append(record);
+    text_.append(line_end_);
+  }
+  void complete() override {}
+  std::string& text() { return text_; }
+
+ private:
+  const char* line_end_;
+  std::string text_;
+};
+
+// The sizes and choices of one call.
+struct Run {
+  double A = 0;
+  double B = 0;
+  std::int32_t N = 0;
+  std::int32_t MDL = 0;
+  Table<std::int32_t, 1> MORD;  // (1:R)
+  std::vector<std::int32_t> MAUX;
+  SolvePath path = SolvePath::kGlobalMatrix;
+  bool estimate = false;
+  bool listing = false;
+  bool report = false;
+  std::int32_t MPT = 0;
+  int threads = 0;  // 0: as the program chooses
+  std::int32_t R() const { return static_cast<std::int32_t>(MORD.bounds(0).extent()); }
+};
+
+// What a call hands back, before it becomes Python objects.
+struct Outcome {
+  Table<double, 3> YSOL;
+  std::vector<EstimateRow> estimate;
+  std::string report;
+  std::string listing;
+  // The solver's own time: the posing of the problem (as PROBDEF's in a run), the assembly,
+  // the solve and the recovery.
+  StageTimes times;
+};
+
+// One problem file at a time (see the top of this file).
+std::mutex& problem_language_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+Table<std::int32_t, 1> order_table(const std::vector<std::int32_t>& orders) {
+  Table<std::int32_t, 1> MORD({Bounds{1, static_cast<std::int64_t>(orders.size())}});
+  for (std::size_t j = 0; j < orders.size(); ++j) MORD(static_cast<std::int64_t>(j) + 1) = orders[j];
+  return MORD;
+}
+
+// The shape of the run's system on N subintervals: MM the largest order (at least 1), T the
+// sum of the orders. Throws CallEnd (StorageError) when its order does not fit 32 bits.
+SystemShape shape_on(const Run& run, std::int32_t N) {
+  std::int32_t MM = 1;
+  std::int32_t T = 0;
+  for (std::int32_t j = 1; j <= run.R(); ++j) {
+    MM = std::max(MM, run.MORD(j));
+    T += run.MORD(j);
+  }
+  const std::int64_t NT = (std::int64_t{N} + 1) * run.R() + T;
+  if (NT > std::numeric_limits<std::int32_t>::max()) {
+    throw CallEnd("StorageError", "the global system is too large: its order exceeds 2147483647");
+  }
+  return make_shape(run.R(), MM, N, T, static_cast<std::int32_t>(NT), run.MORD);
+}
+
+// Throws RunTimeError F6773, before any table is created, when the dense solve of the run's
+// system exceeds the memory the process may use (the sparse path's factors are known only as
+// they are formed).
+void require_run_storage(const Run& run) {
+  if (run.path != SolvePath::kGlobalMatrix) return;
+  const SystemShape shape = shape_on(run, run.N);
+  require_storage(shape.R, shape.MM, shape.N, shape.T, shape.NT);
+}
+
+// The problem of TEXT posed on N subintervals, its tables written as qiro-expr's PROBDEF writes
+// them and checked; LISTING, when given, receives every entry that was set.
+PosedProblem pose_text(const std::string& text, const Run& run, std::int32_t N,
+                       OutputSink* listing) {
+  PosedProblem problem = create_problem(run.A, run.B, run.MDL, shape_on(run, N));
+  const SystemShape& shape = problem.shape;
+  ProblemTables& tables = problem.tables;
+  std::optional<ProblemMarks> marks;
+  if (listing != nullptr) marks.emplace(tables);
+  mark_unwritten_entries(tables);
+  KeqTable KEQ(tables.KEQ, "KEQ", marks ? &marks->KEQ : nullptr);
+  PeqTable PEQ(tables.PEQ, "PEQ", marks ? &marks->PEQ : nullptr);
+  FeqTable FEQ(tables.FEQ, "FEQ", marks ? &marks->FEQ : nullptr);
+  BcodeTable BCODE(tables.BCODE, "BCODE", marks ? &marks->BCODE : nullptr);
+  BcoefTable BCOEF(tables.BCOEF, "BCOEF", marks ? &marks->BCOEF : nullptr);
+  BnodeTable BNODE(tables.BNODE, "BNODE", marks ? &marks->BNODE : nullptr);
+  BvalVector BVAL(tables.BVAL, "BVAL", marks ? &marks->BVAL : nullptr);
+  {
+    const std::lock_guard<std::mutex> hold(problem_language_lock());
+    const problem_file::RunSizes sizes{run.A, run.B, shape.R, shape.MM, N, shape.T, run.MAUX};
+    const problem_file::PosedProblem read = problem_file::read_problem(text, sizes);
+    problem_file::write_problem_tables(read, run.A, run.B, N, KEQ, PEQ, FEQ, BCODE, BCOEF, BNODE,
+                                       BVAL);
+  }
+  if (listing != nullptr) write_problem_listing(*listing, shape, tables, *marks);
+  check_problem_entries(shape, tables);
+  return problem;
+}
+
+// Solves the posed problem, writes the report and the estimate as RUN asks, and fills OUTCOME.
+// POSE_ON poses the same problem on a coarser grid, for the estimate.
+void solve_posed(PosedProblem& problem, const Run& run, const ProblemOnGrid* pose_on,
+                 Outcome& outcome) {
+  const SystemShape shape = problem.shape;
+  std::optional<Table<double, 3>> YSOL = solve_collocation(problem, run.path, &outcome.times);
+  if (!YSOL) throw CallEnd("SingularError", std::string(kSingularMessage));
+  if (run.report) {
+    TextSink report("\r\n");
+    write_header_block(report, run.A, run.B, shape.R, shape.MM, shape.T, shape.N, run.MDL,
+                       run.MPT);
+    write_result_section(report, *YSOL, run.MORD, shape.R, shape.MM, shape.N, run.MPT, run.A,
+                         run.B);
+    outcome.report = std::move(report.text());
+  }
+  const std::string non_finite = first_non_finite_value(shape.R, shape.N, run.MORD, *YSOL);
+  if (!non_finite.empty()) throw CallEnd("Error", non_finite);
+  if (run.estimate) outcome.estimate = estimate_error(problem, *pose_on, run.path, *YSOL);
+  outcome.YSOL = std::move(*YSOL);
+}
+
+// Runs BODY, turning every end of a run into the CallEnd of its exception.
+template <class Body>
+void as_call(Body body) {
+  try {
+    body();
+  } catch (const CallEnd&) {
+    throw;
+  } catch (const RunRejected& rejection) {
+    std::string_view text = rejection.what();
+    text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+    throw CallEnd("ProblemError", std::string(text));
+  } catch (const RunTimeError& error) {
+    const bool storage = error.number() == static_cast<int>(ErrorNumber::kNoTableStorage) ||
+                         error.number() == static_cast<int>(ErrorNumber::kNoArrayStorage);
+    throw CallEnd(storage ? "StorageError" : "Error",
+                  "F" + std::to_string(error.number()) + ": " + error.what());
+  } catch (const RunStopped&) {
+    throw CallEnd("Error", "the solve stopped");
+  } catch (const std::bad_alloc&) {
+    throw CallEnd("StorageError", "storage exhausted");
+  }
+}
+
+Run run_of(double A, double B, std::int32_t N, std::int32_t MDL,
+           const std::vector<std::int32_t>& orders, std::vector<std::int32_t> aux, bool sparse,
+           std::int32_t MPT, int threads) {
+  Run run;
+  run.A = A;
+  run.B = B;
+  run.N = N;
+  run.MDL = MDL;
+  run.MORD = order_table(orders);
+  run.MAUX = std::move(aux);
+  run.path = sparse ? SolvePath::kLocalRules : SolvePath::kGlobalMatrix;
+  run.MPT = MPT;
+  run.threads = threads;
+  return run;
+}
+
+// The nodes ((B-A)*l)/N + A, as the report and the CSV give them.
+py::array_t<double> nodes(const Run& run) {
+  py::array_t<double> x(run.N + 1);
+  auto out = x.mutable_unchecked<1>();
+  for (std::int32_t l = 0; l <= run.N; ++l) out(l) = node_abscissa(l, run.N, run.A, run.B);
+  return x;
+}
+
+// Unknown j of YSOL as a (MORD(j)+1, N+1) array, row k derivative k: the one copy of the
+// solution.
+py::array_t<double> unknown(const Table<double, 3>& YSOL, std::int32_t j, std::int32_t order,
+                            std::int32_t N) {
+  py::array_t<double> y({static_cast<py::ssize_t>(order) + 1, static_cast<py::ssize_t>(N) + 1});
+  auto out = y.mutable_unchecked<2>();
+  for (std::int32_t k = 0; k <= order; ++k) {
+    for (std::int32_t l = 0; l <= N; ++l) out(k, l) = YSOL(j, k, l);
+  }
+  return y;
+}
+
+double or_nan(const std::optional<double>& value) {
+  return value ? *value : std::numeric_limits<double>::quiet_NaN();
+}
+
+// (x, [y1, ..., yR], estimate rows or None, report or None, listing or None, the seconds of
+// the solver's own stages).
+py::tuple results(const Run& run, const Outcome& outcome) {
+  py::list y;
+  for (std::int32_t j = 1; j <= run.R(); ++j) y.append(unknown(outcome.YSOL, j, run.MORD(j), run.N));
+  py::object estimate = py::none();
+  if (run.estimate) {
+    py::list rows;
+    for (const EstimateRow& row : outcome.estimate) {
+      rows.append(py::make_tuple(row.unknown, row.order, row.max_abs_value,
+                                 or_nan(row.estimated_max_error), or_nan(row.observed_order),
+                                 row.flag));
+    }
+    estimate = rows;
+  }
+  py::object report = run.report ? py::object(py::str(outcome.report)) : py::none();
+  py::object listing = run.listing ? py::object(py::str(outcome.listing)) : py::none();
+  const StageTimes& t = outcome.times;
+  return py::make_tuple(nodes(run), y, estimate, report, listing,
+                        t.assembly + t.solve + t.recovery);
+}
+
+std::vector<std::int32_t> derive_orders(const std::string& text, double A, double B,
+                                        std::int32_t N, std::vector<std::int32_t> aux) {
+  std::vector<std::int32_t> orders;
+  py::gil_scoped_release unlocked;
+  as_call([&] {
+    const std::lock_guard<std::mutex> hold(problem_language_lock());
+    const problem_file::RunSizes sizes{A, B, 0, 0, N, 0, std::move(aux)};
+    orders = problem_file::derive_orders(text, sizes);
+  });
+  return orders;
+}
+
+py::tuple solve_text(const std::string& text, double A, double B, std::int32_t N,
+                     std::int32_t MDL, const std::vector<std::int32_t>& orders,
+                     const std::vector<std::int32_t>& aux, bool sparse, bool estimate,
+                     bool listing, bool report, std::int32_t MPT, int threads) {
+  Run run = run_of(A, B, N, MDL, orders, aux, sparse, MPT, threads);
+  run.estimate = estimate;
+  run.listing = listing;
+  run.report = report;
+  Outcome outcome;
+  {
+    py::gil_scoped_release unlocked;
+    const FixedProcessors processors(run.threads);
+    as_call([&] {
+      require_run_storage(run);
+      TextSink tables("\n");
+      StageClock posing(&outcome.times);
+      PosedProblem problem = pose_text(text, run, run.N, listing ? &tables : nullptr);
+      posing.end_stage(&StageTimes::assembly);
+      outcome.listing = std::move(tables.text());
+      const ProblemOnGrid pose_on = [&](std::int32_t n) { return pose_text(text, run, n, nullptr); };
+      solve_posed(problem, run, &pose_on, outcome);
+    });
+  }
+  return results(run, outcome);
+}
+
+// Copies a table given as an array of the table's extents (the first UPPER extents may also
+// be those of the fixed-extent tables) into TABLE, index for index from the lower bounds.
+template <class T, int Rank>
+void copy_in(const char* name, const py::array_t<T, py::array::forcecast>& array,
+             Table<T, Rank>& table, const std::array<std::int64_t, Rank>& extents) {
+  if (array.ndim() != Rank) {
+    throw py::value_error(std::string(name) + " must have " + std::to_string(Rank) + " dimensions");
+  }
+  for (int d = 0; d < Rank; ++d) {
+    const std::int64_t given = array.shape(d);
+    if (given != extents[static_cast<std::size_t>(d)] && given != table.bounds(d).extent()) {
+      std::string expected;
+      for (int e = 0; e < Rank; ++e) {
+        expected += (e ? ", " : "(") + std::to_string(extents[static_cast<std::size_t>(e)]);
+      }
+      throw py::value_error(std::string(name) + " must have the shape " + expected + ")");
+    }
+  }
+  const auto in = array.template unchecked<Rank>();
+  std::array<py::ssize_t, Rank> at{};
+  const auto total = static_cast<std::int64_t>(array.size());
+  for (std::int64_t n = 0; n < total; ++n) {
+    std::int64_t rest = n;
+    for (int d = 0; d < Rank; ++d) {
+      at[static_cast<std::size_t>(d)] = static_cast<py::ssize_t>(rest % array.shape(d));
+      rest /= array.shape(d);
+    }
+    [&]<std::size_t... d>(std::index_sequence<d...>) {
+      table((at[d] + table.bounds(static_cast<int>(d)).lo)...) = in(at[d]...);
+    }(std::make_index_sequence<Rank>{});
+  }
+}
+
+py::tuple solve_tables(const py::array_t<std::int32_t, py::array::forcecast>& KEQ,
+                       const py::array_t<double, py::array::forcecast>& PEQ,
+                       const py::array_t<double, py::array::forcecast>& FEQ,
+                       const py::array_t<double, py::array::forcecast>& BCODE,
+                       const py::array_t<std::int32_t, py::array::forcecast>& BNODE,
+                       const py::array_t<double, py::array::forcecast>& BCOEF,
+                       const py::array_t<double, py::array::forcecast>& BVAL, double A, double B,
+                       std::int32_t N, std::int32_t MDL, const std::vector<std::int32_t>& orders,
+                       bool sparse, bool report, std::int32_t MPT, int threads) {
+  Run run = run_of(A, B, N, MDL, orders, {}, sparse, MPT, threads);
+  run.report = report;
+  Outcome outcome;
+  std::optional<PosedProblem> problem;
+  as_call([&] {
+    require_run_storage(run);
+    problem.emplace(create_problem(A, B, MDL, shape_on(run, N)));
+  });
+  const SystemShape& s = problem->shape;
+  ProblemTables& tables = problem->tables;
+  const std::int64_t R = s.R, M = s.MM + 1, L = s.N + 1, T = s.T;
+  copy_in("KEQ", KEQ, tables.KEQ, {R, R, M});
+  copy_in("PEQ", PEQ, tables.PEQ, {R, R, M, L});
+  copy_in("FEQ", FEQ, tables.FEQ, {R, L});
+  copy_in("BCODE", BCODE, tables.BCODE, {T, R});
+  copy_in("BNODE", BNODE, tables.BNODE, {T, R});
+  copy_in("BCOEF", BCOEF, tables.BCOEF, {T, R, M});
+  copy_in("BVAL", BVAL, tables.BVAL, {T});
+  {
+    py::gil_scoped_release unlocked;
+    const FixedProcessors processors(run.threads);
+    as_call([&] {
+      check_problem_entries(problem->shape, problem->tables);
+      solve_posed(*problem, run, nullptr, outcome);
+    });
+  }
+  return results(run, outcome);
+}
+
+}  // namespace
+
+}  // namespace qiro::python
+
+PYBIND11_MODULE(_core, module) {
+  using namespace qiro::python;
+  module.doc() = "The solver of qiro, called in the process (the package qiro wraps it).";
+  py::register_exception_translator([](std::exception_ptr raised) {
+    try {
+      if (raised) std::rethrow_exception(raised);
+    } catch (const CallEnd& end) {
+      const py::object kind = py::module_::import("qiro._errors").attr(end.kind());
+      PyErr_SetObject(kind.ptr(), py::str(end.what()).ptr());
+    }
+  });
+  module.def("derive_orders", &derive_orders, py::arg("text"), py::arg("A"), py::arg("B"),
+             py::arg("N"), py::arg("aux"));
+  module.def("solve_text", &solve_text, py::arg("text"), py::arg("A"), py::arg("B"), py::arg("N"),
+             py::arg("MDL"), py::arg("orders"), py::arg("aux"), py::arg("sparse"),
+             py::arg("estimate"), py::arg("tables"), py::arg("report"), py::arg("MPT"),
+             py::arg("threads"));
+  module.def("solve_tables", &solve_tables, py::arg("KEQ"), py::arg("PEQ"), py::arg("FEQ"),
+             py::arg("BCODE"), py::arg("BNODE"), py::arg("BCOEF"), py::arg("BVAL"), py::arg("A"),
+             py::arg("B"), py::arg("N"), py::arg("MDL"), py::arg("orders"), py::arg("sparse"),
+             py::arg("report"), py::arg("MPT"), py::arg("threads"));
+}
