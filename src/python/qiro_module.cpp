@@ -33,6 +33,7 @@
 #include "report/report_layout.hpp"
 #include "report/result_csv.hpp"
 #include "solver/collocation.hpp"
+#include "solver/conditioning.hpp"
 #include "solver/error_estimate.hpp"
 #include "solver/posed_problem.hpp"
 #include "solver/problem_entries.hpp"
@@ -174,7 +175,10 @@ PosedProblem pose_text(const std::string& text, const Run& run, std::int32_t N,
 void solve_posed(PosedProblem& problem, const Run& run, const ProblemOnGrid* pose_on,
                  Outcome& outcome) {
   const SystemShape shape = problem.shape;
-  std::optional<Table<double, 3>> YSOL = solve_collocation(problem, run.path, &outcome.times);
+  const RunConditions conditions = run.estimate ? conditions_of(problem) : RunConditions{};
+  double condition = 0;
+  std::optional<Table<double, 3>> YSOL =
+      solve_collocation(problem, run.path, &outcome.times, &condition);
   if (!YSOL) throw CallEnd("SingularError", std::string(kSingularMessage));
   if (run.report) {
     TextSink report("\r\n");
@@ -186,7 +190,10 @@ void solve_posed(PosedProblem& problem, const Run& run, const ProblemOnGrid* pos
   }
   const std::string non_finite = first_non_finite_value(shape.R, shape.N, run.MORD, *YSOL);
   if (!non_finite.empty()) throw CallEnd("Error", non_finite);
-  if (run.estimate) outcome.estimate = estimate_error(problem, *pose_on, run.path, *YSOL);
+  if (run.estimate) {
+    outcome.estimate = estimate_error(problem, conditions, *pose_on, run.path, *YSOL);
+    if (nearly_singular(condition, run.path, shape.N)) flag_ill_conditioned(outcome.estimate);
+  }
   outcome.YSOL = std::move(*YSOL);
 }
 

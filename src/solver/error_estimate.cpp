@@ -160,6 +160,14 @@ void flag_coarse_unknowns(std::vector<EstimateRow>& rows) {
 
 }  // namespace
 
+RunConditions conditions_of(const PosedProblem& problem) {
+  return RunConditions{problem.tables.BCODE, problem.tables.BNODE};
+}
+
+void flag_ill_conditioned(std::vector<EstimateRow>& estimate) {
+  for (EstimateRow& row : estimate) row.flag = "ill-conditioned";
+}
+
 std::vector<EstimateRow> estimate_error(const PosedProblem& problem,
                                         const RunConditions& conditions,
                                         const ProblemOnGrid& pose_on, SolvePath path,

@@ -36,6 +36,14 @@ struct RunConditions {
   Table<std::int32_t, 2> BNODE;
 };
 
+// The conditions of PROBLEM as its definition posed them, taken before its solve takes its
+// tables over.
+RunConditions conditions_of(const PosedProblem& problem);
+
+// Flags every row of ESTIMATE ill-conditioned: the estimate of a nearly singular system
+// (conditioning.hpp) measures noise.
+void flag_ill_conditioned(std::vector<EstimateRow>& estimate);
+
 // Poses the problem whose error is estimated on N subintervals, as it was posed on the run's
 // own grid (by PROBDEF in a run); throws RunRejected when it cannot be posed there.
 using ProblemOnGrid = std::function<PosedProblem(std::int32_t N)>;

@@ -39,16 +39,6 @@ PosedProblem pose_problem(const double& A, const double& B, const SystemShape& s
   throw RunStopped{2};
 }
 
-// The run's own conditions, as PROBDEF left them, for the estimate's coarser grids.
-RunConditions conditions_of(const PosedProblem& problem) {
-  return RunConditions{problem.tables.BCODE, problem.tables.BNODE};
-}
-
-// Flags every row of the estimate of a nearly singular system.
-void flag_ill_conditioned(std::vector<EstimateRow>& estimate) {
-  for (EstimateRow& row : estimate) row.flag = "ill-conditioned";
-}
-
 }  // namespace
 
 void TORVEX(const double& A, const double& B, const std::int32_t& R, const std::int32_t& MM,

@@ -30,7 +30,7 @@ TABLE_NAMES = ("KEQ", "PEQ", "FEQ", "BCODE", "BNODE", "BCOEF", "BVAL")
 # The fields of Solution.estimate, one row per derivative of each unknown (as --estimate).
 ESTIMATE_DTYPE = np.dtype([("unknown", np.int32), ("order", np.int32),
                            ("max_abs_value", np.float64), ("estimated_max_error", np.float64),
-                           ("observed_order", np.float64), ("flag", "U9")])
+                           ("observed_order", np.float64), ("flag", "U32")])
 
 
 class Solution:
