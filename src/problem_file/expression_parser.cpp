@@ -246,7 +246,7 @@ ex ExpressionParser::call(Place place, const Token& function) {
 std::int32_t ExpressionParser::integer_value(const std::string& what) {
   const Position at = in_.peek().at;
   const ex value = expression(Place::Constant);
-  if (!is_integer(value)) fail(at, what + " must be an integer, not " + shown_text(value));
+  if (!is_integer(value)) fail(at, what + " must be an integer, not " + quoted_excerpt(shown_text(value)));
   const numeric n = GiNaC::ex_to<numeric>(value);
   if (GiNaC::abs(n) > numeric(1000000000)) fail(at, what + " is out of range");
   return static_cast<std::int32_t>(n.to_long());

@@ -20,6 +20,12 @@ void fail(Position at, const std::string& message) {
                     std::to_string(at.column) + ": " + message);
 }
 
+std::string quoted_excerpt(std::string_view text) {
+  if (text.size() <= kMaxQuotedLength) return std::string(text);
+  return std::string(text.substr(0, kMaxQuotedLength)) + "... (" + std::to_string(text.size()) +
+         " characters)";
+}
+
 namespace {
 
 // Characters that a word processor puts in place of one of the language's, and the one meant.

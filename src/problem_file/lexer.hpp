@@ -42,6 +42,13 @@ struct Token {
 [[noreturn]] void fail_line(int line, const std::string& message);
 [[noreturn]] void fail(Position at, const std::string& message);
 
+// The most characters of an expression that a message quotes.
+inline constexpr std::size_t kMaxQuotedLength = 120;
+
+// TEXT as a message quotes it: whole when it is short, otherwise its first kMaxQuotedLength
+// characters followed by "... (12345 characters)".
+std::string quoted_excerpt(std::string_view text);
+
 // Splits the file TEXT into statements: one per line, comments ('#' to the end of the line)
 // taken out, a line that ends in a backslash joined to the next; blank statements are left out.
 // A line ends at LF, CR LF or a CR alone; a byte-order mark at the start is passed over.
@@ -56,7 +63,7 @@ bool is_digit(char c);
 // The character that starts at text[i] as a message shows it, never raw: 'c' for a printable
 // ASCII character, \x1b for a control byte, U+2032 for any other character of UTF-8 (with the
 // character of the language meant, where it looks like one: "U+2032, a typographic prime:
-// write '"), and the byte \xff where no character of UTF-8 starts.
+// write '"), and \xff for a byte that starts no character of UTF-8.
 std::string character_shown(std::string_view text, std::size_t i);
 
 // The code point of the UTF-8 sequence that starts at text[i]; none for a byte that starts no

@@ -201,12 +201,16 @@ void ProblemReader::equation_statement(TokenStream& in, int line) {
   const std::int32_t i = s.number;
   const LinearForm form =
       linear_form(s.difference, parser.unknowns(), "equation " + std::to_string(i), line);
-  Equation equation{{}, writer_.formula(-form.rest, line), line};
+  const std::string what = "equation " + std::to_string(i);
+  Equation equation{{}, writer_.formula(-form.rest, line, what + ": the right-hand side"), line};
   for (const auto& [key, symbol] : scope_.derivatives()) {
     const auto found = form.coefficients.find(symbol);
     if (found == form.coefficients.end() || found->second.is_zero()) continue;
     const auto [j, k] = key;
-    equation.terms.push_back({j, k, writer_.formula(found->second, line)});
+    std::string y = "y";
+    y += std::to_string(j) + primes(k);
+    equation.terms.push_back(
+        {j, k, writer_.formula(found->second, line, what + ": the coefficient of " + y)});
     std::int32_t& highest = highest_order_[static_cast<std::size_t>(j - 1)];
     highest = std::max(highest, k);
   }
