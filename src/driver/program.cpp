@@ -15,6 +15,7 @@
 #include "driver/report_file.hpp"
 #include "driver/run_parameters.hpp"
 #include "report/record_writer.hpp"
+#include "report/report_texts.hpp"
 #include "solver/bvpsol.hpp"
 
 namespace qiro {
@@ -49,18 +50,22 @@ void report_run_time_error(std::FILE* error_out, const RunTimeError& error) {
     text.append(")");
   }
   text.append("\r\n- ");
-  text.append(error.what());
+  text.append(report_texts::without_control_bytes(error.what()));
   text.append("\r\n");
   write_error_text(error_out, text);
   std::fflush(error_out);
 }
 
-// Writes the rejection to the report as one list-directed record and to standard error.
+// Writes the rejection to the report as one list-directed record and to standard error, with
+// its detail on standard error; a control byte in either is shown as \xHH, never sent raw.
 void report_rejection(RecordSink& report, std::FILE* error_out, const RunRejected& rejection) {
-  const std::string_view text = rejection.what();
+  const std::string text = report_texts::without_control_bytes(rejection.what());
   write_list(report, {text});
   const std::size_t start = text.find_first_not_of(' ');
-  write_error_text(error_out, text.substr(start == std::string_view::npos ? text.size() : start));
+  write_error_text(error_out, std::string_view(text).substr(start == std::string::npos ? text.size() : start));
+  if (!rejection.detail().empty()) {
+    write_error_text(error_out, ": " + report_texts::without_control_bytes(rejection.detail()));
+  }
   write_error_text(error_out, "\r\n");
   std::fflush(error_out);
 }
