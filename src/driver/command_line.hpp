@@ -38,8 +38,9 @@ CommandLine read_command_line(const std::vector<std::string>& arguments);
 // The two lines of usage of PROGRAM, each ended by CR LF: what a refused command line shows.
 std::string usage_text(std::string_view program);
 
-// What --help shows: the usage, what the program does, and a line for every option.
-std::string help_text(std::string_view program);
+// What --help shows: the usage, what the program does (with PROBLEM_FILE, the file its problem
+// definition reads, where it reads one), and a line for every option.
+std::string help_text(std::string_view program, std::string_view problem_file = {});
 
 // The line that --version prints: PROGRAM, a blank and the version, ended by CR LF.
 std::string version_text(std::string_view program);

@@ -125,7 +125,8 @@ int run(Console& console, std::optional<ReportFile>& report, OutputFiles& output
 // Reads the command line. Returns the exit code when it ends the program there (--help,
 // --version, or a command line that cannot be run, refused with the usage on standard error).
 std::optional<int> take_command_line(const std::vector<std::string>& arguments,
-                                     std::string_view program, CommandLine& line,
+                                     std::string_view program, std::string_view problem_file,
+                                     CommandLine& line,
                                      std::FILE* console_out, std::FILE* error_out) {
   try {
     line = read_command_line(arguments);
@@ -136,7 +137,7 @@ std::optional<int> take_command_line(const std::vector<std::string>& arguments,
     return 2;
   }
   if (!line.help && !line.version) return std::nullopt;
-  const std::string text = line.help ? help_text(program) : version_text(program);
+  const std::string text = line.help ? help_text(program, problem_file) : version_text(program);
   std::fwrite(text.data(), 1, text.size(), console_out);
   std::fflush(console_out);
   return 0;
@@ -145,9 +146,11 @@ std::optional<int> take_command_line(const std::vector<std::string>& arguments,
 }  // namespace
 
 int run_program(const std::vector<std::string>& arguments, std::string_view program,
-                std::FILE* console_out, std::FILE* console_in, std::FILE* error_out) {
+                std::FILE* console_out, std::FILE* console_in, std::FILE* error_out,
+                std::string_view problem_file) {
   CommandLine line;
-  if (const auto ended = take_command_line(arguments, program, line, console_out, error_out)) {
+  if (const auto ended =
+          take_command_line(arguments, program, problem_file, line, console_out, error_out)) {
     return *ended;
   }
   Console console(console_out, console_in);

@@ -177,6 +177,25 @@ TEST(ProblemFiles, MistakeStopsTheRunWithItsPosition) {
   }
 }
 
+// qiro-expr's help names the problem file beside the input and the report; -h is --help.
+TEST(ProblemFiles, HelpNamesTheFilesReadAndWritten) {
+  if (!have_qiro_expr()) GTEST_SKIP() << "qiro-expr is not built";
+  for (const char* option : {"--help", "-h"}) {
+    RunSetup setup;
+    setup.program = "qiro-expr";
+    setup.arguments = {option};
+    const RunResult result = run_qiro(setup);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.error_output, "");
+    const std::string usage =
+        "usage: qiro-expr [--csv FILE] [--estimate FILE] [--tables FILE] [--sparse]\r\n"
+        "       qiro-expr -h | --help | --version\r\n"
+        "Solves the problem posed by QIRO-INPUT.DAT and the problem file QIRO-PROBLEM.DAT,\r\n"
+        "and writes the report QIRO-OUTPUT.DAT, all in the working directory.\r\n";
+    EXPECT_EQ(result.console_output.substr(0, usage.size()), usage);
+  }
+}
+
 // A problem file that is missing or may not be read is a run-time error of its OPEN or READ,
 // as the input file's are: exit code 1, the report holding the records written before.
 TEST(ProblemFiles, MissingOrUnreadableFileIsARunTimeError) {
