@@ -47,16 +47,16 @@ foreach(path IN LISTS solve_paths)
   endforeach()
 endforeach()
 
-# Outside src/, only the tests include the problem-file language: qiro-expr's problem
-# definition (src/problem_file/file_problem.cpp) is its one entry from a program.
+# Outside src/, only the tests and the fuzz targets include the problem-file language: qiro-expr's
+# problem definition (src/problem_file/file_problem.cpp) is its one entry from a program.
 file(GLOB_RECURSE outside_files "${SOURCE_DIR}/examples/*.cpp" "${SOURCE_DIR}/examples/*.hpp"
-     "${SOURCE_DIR}/bench/*.cpp" "${SOURCE_DIR}/bench/*.hpp" "${SOURCE_DIR}/fuzz/*.cpp"
-     "${SOURCE_DIR}/fuzz/*.hpp" "${SOURCE_DIR}/tools/*.cpp" "${SOURCE_DIR}/tools/*.hpp")
+     "${SOURCE_DIR}/bench/*.cpp" "${SOURCE_DIR}/bench/*.hpp" "${SOURCE_DIR}/tools/*.cpp"
+     "${SOURCE_DIR}/tools/*.hpp")
 foreach(file IN LISTS outside_files)
   file(STRINGS "${file}" includes REGEX "^#include \"problem_file/")
   foreach(line IN LISTS includes)
     file(RELATIVE_PATH shown "${SOURCE_DIR}" "${file}")
-    string(APPEND violations "  ${shown}: ${line} (only the tests include problem_file)\n")
+    string(APPEND violations "  ${shown}: ${line} (only the tests and the fuzz targets include problem_file)\n")
   endforeach()
 endforeach()
 

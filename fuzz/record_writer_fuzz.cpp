@@ -1,19 +1,22 @@
 // Fuzz target: the record writer fed integers and doubles through the formats of the report.
 //
-// The input is read as: one byte choosing how many values a data row holds (1 to 5), a 32-bit
-// integer, then doubles of 8 bytes each (a short last one is padded with zero bytes), so that
-// every bit pattern reaches the fields: subnormals, infinities, every kind of not-a-number.
-// Each double is also tried next to its neighbours and next to the rounding boundary of its
-// E12.5 field. The records are rendered with the report's own formats:
+// The input is read as: one byte choosing the record and how many values a data row holds
+// (1 to 5), a 32-bit integer, then up to five doubles of 8 bytes each (a short last
+// one is padded with zero bytes; bytes beyond are not read), so that every bit pattern reaches
+// the fields: subnormals, infinities, every kind of not-a-number. Each input is rendered one
+// way, so that an input costs only a few conversions: as a data row, as the interval line (the
+// first and the last double), as single fields, or, for the first double, as single fields
+// next to the rounding boundary of its E12.5 field. The records use the report's own formats:
 //   "(1X,I3,1X,E12.5,4(1X,E12.5))"   a data row of a result table
 //   "(1X,A,1X,A,G8.3,4X,A,G8.3)"     the interval line of the header block
 //   "(1X,A,I3)"                      a parameter line of the header block
 // and every field is checked against rules derived here, not by the writer: its exact width;
-// for a finite value, the shape of the number and a value that reads back within half a unit
-// of its last digit (plus half a unit of the seventeenth digit, which the conversion through
-// seventeen digits may add); for a value that is not finite, its named text. The seventeen
-// digits themselves are checked against the whole exact expansion. A failed check aborts, which
-// libFuzzer reports as a crash.
+// for a finite value, the shape of the number and its digits, which must be those of the
+// seventeen digits rounded half up to the digits the field keeps; for a value that is not
+// finite, its named text. The seventeen digits themselves are checked against the C library's
+// exact conversion (the whole exact expansion where that leaves digit 18 in doubt). Each check
+// costs a few conversions, so that the fuzzer tries tens of thousands of inputs a second. A
+// failed check aborts, which libFuzzer reports as a crash.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -82,6 +85,30 @@ std::string_view content_of(std::string_view field) {
   return start == std::string_view::npos ? std::string_view{} : field.substr(start);
 }
 
+// The seventeen digits of VALUE, rounded half up at digit 18, from the C library's correctly
+// rounded conversion to forty digits: digits 1..18 of that are those of the exact expansion
+// unless rounding at digit 41 carried into digit 18, which leaves digits 19..40 zeros; the
+// whole exact expansion decides then.
+qiro::DecimalDigits oracle_digits(double value) {
+  if (value == 0) return {};
+  char text[64];
+  std::snprintf(text, sizeof text, "%.39e", std::fabs(value));
+  // d.ddd...e±x: the digits at text[0] and text[2..40].
+  const std::string digits = std::string(1, text[0]) + std::string(text + 2, 39);
+  if (digits.find_first_not_of('0', 18) == std::string::npos) {
+    return qiro::exact_decimal_digits(value);
+  }
+  qiro::DecimalDigits result;
+  result.negative = value < 0;
+  result.exponent = std::atoi(text + 42) + 1;
+  result.significand = std::stoull(digits.substr(0, 17)) + (digits[17] >= '5' ? 1 : 0);
+  if (result.significand == 100000000000000000ULL) {
+    result.significand = 10000000000000000ULL;
+    ++result.exponent;
+  }
+  return result;
+}
+
 // Half a unit of the last digit kept, 10^EXPONENT / 2, widened by the half unit of the
 // seventeenth significant digit that the conversion through seventeen digits may add (its
 // exponent is at most LEADING) and by the error of reading the field back in long double.
@@ -130,9 +157,10 @@ void check_exponent_form(std::string_view field, double value, int d) {
     return;
   }
   require(digits.front() != '0', "the first digit of a value that is not zero", field, value);
-  const std::string text =
-      std::string(negative ? "-" : "") + "0." + std::string(digits) + "E" + std::to_string(e);
-  require_reads_back(text, e - d, e, field, value);
+  char kept[17];
+  const int kept_exponent = qiro::keep_significant(oracle_digits(value), d, kept);
+  require(digits == std::string_view(kept, static_cast<std::size_t>(d)) && e == kept_exponent,
+          "the digits are not the seventeen digits rounded half up", field, value);
 }
 
 void check_exponent_field(std::string_view field, double value) {
@@ -268,12 +296,12 @@ std::vector<double> next_to_rounding_boundary(double value) {
   return {boundary, std::nextafter(boundary, -HUGE_VAL), std::nextafter(boundary, HUGE_VAL)};
 }
 
-// The digits that every field starts from: the fixed-width conversion gives those of the whole
-// exact expansion.
+// The digits that every field starts from: the writer's conversion gives those of the exact
+// expansion.
 void check_digits(double value) {
   if (!std::isfinite(value)) return;
   const qiro::DecimalDigits fast = qiro::decimal_digits(value);
-  const qiro::DecimalDigits exact = qiro::exact_decimal_digits(value);
+  const qiro::DecimalDigits exact = oracle_digits(value);
   require(fast.significand == exact.significand && fast.exponent == exact.exponent &&
               fast.negative == exact.negative,
           "the digits differ from those of the exact expansion", "", value);
@@ -298,26 +326,32 @@ T take(const std::uint8_t*& data, std::size_t& size) {
 
 }  // namespace
 
+// The most doubles of an input: one data row.
+constexpr std::size_t kMaxValues = 5;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const std::size_t per_row = 1 + take<std::uint8_t>(data, size) % 5;
+  const std::uint8_t choice = take<std::uint8_t>(data, size);
+  const std::size_t per_row = 1 + choice % kMaxValues;
   const auto node = take<std::int32_t>(data, size);
   check_parameter_line(node);
   std::vector<double> values;
-  while (size > 0) values.push_back(take<double>(data, size));
-  for (std::size_t start = 0; start < values.size(); start += per_row) {
-    const std::size_t end = std::min(values.size(), start + per_row);
-    check_data_row(node, std::vector<double>(values.begin() + start, values.begin() + end));
-  }
-  for (std::size_t k = 0; k + 1 < values.size(); k += 2) {
-    check_interval_line(values[k], values[k + 1]);
-  }
-  for (const double value : values) {
-    for (const double near : {value, std::nextafter(value, -HUGE_VAL),
-                              std::nextafter(value, HUGE_VAL)}) {
-      check_single_fields(near);
-    }
-    for (const double near : next_to_rounding_boundary(value)) check_single_fields(near);
+  while (size > 0 && values.size() < kMaxValues) values.push_back(take<double>(data, size));
+  if (values.empty()) return 0;
+  switch (choice / kMaxValues % 4) {
+    case 0:
+      check_data_row(node, std::vector<double>(values.begin(),
+                                               values.begin() + std::min(per_row, values.size())));
+      break;
+    case 1:
+      check_interval_line(values.front(), values.back());
+      break;
+    case 2:
+      for (const double value : values) check_single_fields(value);
+      break;
+    default:
+      for (const double near : next_to_rounding_boundary(values.front())) check_single_fields(near);
+      break;
   }
   return 0;
 }

@@ -54,10 +54,17 @@ class RunTimeError : public std::runtime_error {
 
 // Input or a problem definition that the program refuses. The main program writes the text as
 // one list-directed record to the report and, followed by a line end, to standard error, then
-// stops with exit code 2.
+// stops with exit code 2. A detail (the numbers behind a record of fixed text) follows the text
+// on standard error only, after ": ".
 class RunRejected : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  RunRejected(const std::string& text, std::string detail)
+      : std::runtime_error(text), detail_(std::move(detail)) {}
+  const std::string& detail() const { return detail_; }
+
+ private:
+  std::string detail_;
 };
 
 // A stop after everything the run had to say is written (the singular system): the main

@@ -20,6 +20,7 @@ namespace {
 // that end the program at once (--help, --version) are shown apart in the usage.
 struct Option {
   std::string_view name;
+  std::string_view short_name;  // "-h"; empty for an option without one
   std::string_view value_name;
   std::string_view help;
   bool CommandLine::*flag;
@@ -29,24 +30,26 @@ struct Option {
 };
 
 constexpr Option kOptions[] = {
-    {"--csv", "FILE", "write every derivative of every unknown at every node, full precision",
+    {"--csv", "", "FILE", "write every derivative of every unknown at every node, full precision",
      nullptr, &CommandLine::csv_file, false},
-    {"--estimate", "FILE", "estimate the error by solving again on the grids of N/2 and N/4",
+    {"--estimate", "", "FILE", "estimate the error by solving again on the grids of N/2 and N/4",
      nullptr, &CommandLine::estimate_file, false},
-    {"--tables", "FILE", "list every entry that the problem definition set, codes decoded",
+    {"--tables", "", "FILE", "list every entry that the problem definition set, codes decoded",
      nullptr, &CommandLine::tables_file, false},
-    {"--sparse", "", "solve through a sparse system, in time linear in N", &CommandLine::sparse,
+    {"--sparse", "", "", "solve through a sparse system, in time linear in N", &CommandLine::sparse,
      nullptr, false},
-    {"--order", "P", "local rules of order P (2, 4, 6, 8, 10) on the sparse system", nullptr,
+    {"--order", "", "P", "local rules of order P (2, 4, 6, 8, 10) on the sparse system", nullptr,
      nullptr, false, &CommandLine::order},
-    {"--help", "", "show this text and exit", &CommandLine::help, nullptr, true},
-    {"--version", "", "show the program's name and version and exit", &CommandLine::version,
+    {"--help", "-h", "", "show this text and exit", &CommandLine::help, nullptr, true},
+    {"--version", "", "", "show the program's name and version and exit", &CommandLine::version,
      nullptr, true},
 };
 
 const Option* find_option(std::string_view name) {
   for (const Option& option : kOptions) {
-    if (option.name == name) return &option;
+    if (option.name == name || (!option.short_name.empty() && option.short_name == name)) {
+      return &option;
+    }
   }
   return nullptr;
 }
@@ -114,9 +117,12 @@ void check_output_files(const CommandLine& line, const std::vector<std::string>&
   }
 }
 
-// The option as the usage shows it: its name, and the name of its value.
-std::string option_shown(const Option& option) {
-  std::string shown(option.name);
+// The option as the usage shows it: its short name and SEPARATOR before its name, and the
+// name of its value.
+std::string option_shown(const Option& option, const char* separator) {
+  std::string shown;
+  if (!option.short_name.empty()) shown.append(option.short_name).append(separator);
+  shown.append(option.name);
   if (!option.value_name.empty()) shown.append(" ").append(option.value_name);
   return shown;
 }
@@ -152,21 +158,28 @@ std::string usage_text(std::string_view program) {
   const std::size_t bare = ends.size();
   for (const Option& option : kOptions) {
     if (option.ends_program) {
-      ends.append(ends.size() == bare ? " " : " | ").append(option_shown(option));
+      ends.append(ends.size() == bare ? " " : " | ").append(option_shown(option, " | "));
     } else {
-      runs.append(" [").append(option_shown(option)).append("]");
+      runs.append(" [").append(option_shown(option, " | ")).append("]");
     }
   }
   return runs + "\r\n" + ends + "\r\n";
 }
 
-std::string help_text(std::string_view program) {
+std::string help_text(std::string_view program, const std::vector<std::string>& problem_files) {
+  std::string posed = " and the program's problem definition,\r\n";
+  if (!problem_files.empty()) {
+    posed = problem_files.size() == 1 ? " and the problem file " : " and the problem files ";
+    for (std::size_t f = 0; f < problem_files.size(); ++f) {
+      posed += (f == 0 ? "" : ", ") + problem_files[f];
+    }
+    posed += ",\r\n";
+  }
   std::string text = usage_text(program) + "Solves the problem posed by " + kInputFileName +
-                     " and the program's problem definition,\r\n"
-                     "and writes the report " + kReportFileName +
-                     ", both in the working directory.\r\n";
+                     posed + "and writes the report " + kReportFileName +
+                     (problem_files.empty() ? ", both" : ", all") + " in the working directory.\r\n";
   for (const Option& option : kOptions) {
-    std::string shown = option_shown(option);
+    std::string shown = option_shown(option, ", ");
     shown.resize(std::max<std::size_t>(shown.size() + 2, 17), ' ');
     text.append("  ").append(shown).append(option.help).append("\r\n");
   }

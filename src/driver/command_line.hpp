@@ -43,8 +43,10 @@ CommandLine read_command_line(const std::vector<std::string>& arguments,
 // The two lines of usage of PROGRAM, each ended by CR LF: what a refused command line shows.
 std::string usage_text(std::string_view program);
 
-// What --help shows: the usage, what the program does, and a line for every option.
-std::string help_text(std::string_view program);
+// What --help shows: the usage, what the program does (with PROBLEM_FILES, the files its problem
+// definition reads, where it reads any), and a line for every option.
+std::string help_text(std::string_view program,
+                      const std::vector<std::string>& problem_files = {});
 
 // The line that --version prints: PROGRAM, a blank and the version, ended by CR LF.
 std::string version_text(std::string_view program);

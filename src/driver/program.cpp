@@ -16,6 +16,7 @@
 #include "driver/run_files.hpp"
 #include "driver/run_parameters.hpp"
 #include "report/record_writer.hpp"
+#include "report/report_texts.hpp"
 #include "solver/bvpsol.hpp"
 
 namespace qiro {
@@ -50,18 +51,22 @@ void report_run_time_error(std::FILE* error_out, const RunTimeError& error) {
     text.append(")");
   }
   text.append("\r\n- ");
-  text.append(error.what());
+  text.append(report_texts::without_control_bytes(error.what()));
   text.append("\r\n");
   write_error_text(error_out, text);
   std::fflush(error_out);
 }
 
-// Writes the rejection to the report as one list-directed record and to standard error.
+// Writes the rejection to the report as one list-directed record and to standard error, with
+// its detail on standard error; a control byte in either is shown as \xHH, never sent raw.
 void report_rejection(RecordSink& report, std::FILE* error_out, const RunRejected& rejection) {
-  const std::string_view text = rejection.what();
+  const std::string text = report_texts::without_control_bytes(rejection.what());
   write_list(report, {text});
   const std::size_t start = text.find_first_not_of(' ');
-  write_error_text(error_out, text.substr(start == std::string_view::npos ? text.size() : start));
+  write_error_text(error_out, std::string_view(text).substr(start == std::string::npos ? text.size() : start));
+  if (!rejection.detail().empty()) {
+    write_error_text(error_out, ": " + report_texts::without_control_bytes(rejection.detail()));
+  }
   write_error_text(error_out, "\r\n");
   std::fflush(error_out);
 }
@@ -161,7 +166,7 @@ std::optional<int> take_command_line(const std::vector<std::string>& arguments,
     return 2;
   }
   if (!line.help && !line.version) return std::nullopt;
-  const std::string text = line.help ? help_text(program) : version_text(program);
+  const std::string text = line.help ? help_text(program, problem_files) : version_text(program);
   std::fwrite(text.data(), 1, text.size(), console_out);
   std::fflush(console_out);
   return 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "base/limits.hpp"
 #include "base/run_end.hpp"
@@ -28,7 +29,9 @@ void read_array(InputReader& reader, std::int32_t R, Table<std::int32_t, 1>& arr
   });
 }
 
-void reject(const std::string& text) { throw RunRejected(" " + text); }
+void reject(const std::string& text, std::string detail = "") {
+  throw RunRejected(" " + text, std::move(detail));
+}
 
 }  // namespace
 
@@ -56,7 +59,10 @@ void check_run_parameters(const RunParameters& p) {
     orders += p.MORD(j);
   }
   if (p.T > kMaxConditions) reject("t must be at most 100");
-  if (p.T != orders) reject("t must equal the sum of the orders mord");
+  if (p.T != orders) {
+    reject("t must equal the sum of the orders mord",
+           "T = " + std::to_string(p.T) + ", the orders sum to " + std::to_string(orders));
+  }
   if (p.MDL == 2 && p.N < 3) reject("mdl 2 needs n of at least 3");
 }
 

@@ -134,7 +134,9 @@ numeric exact_number(const std::string& text, Position at) {
     for (++i; i < text.size() && is_digit(text[i]); ++i, --scale) digits += text[i];
   }
   if (i < text.size()) {
-    const std::string exponent = text.substr(i + 1);
+    std::string exponent = text.substr(i + 1);
+    const std::size_t sign = exponent[0] == '+' || exponent[0] == '-' ? 1 : 0;
+    exponent.erase(sign, std::min(exponent.find_first_not_of('0', sign), exponent.size() - 1) - sign);
     if (exponent.size() > 6) fail(at, "the number " + text + " is out of range");
     scale += std::stol(exponent);
   }

@@ -38,6 +38,8 @@ ex ExpressionParser::term(Place place) {
   while (in_.is("*") || in_.is("/")) {
     const Token& op = in_.take();
     const ex right = unary(place);
+    // The algebra's own refusal of a division by zero leaves what it had begun allocated.
+    if (op.text == "/" && right.is_zero()) fail(op.at, "division by zero");
     value = compute(op.at, [&] { return op.text == "*" ? value * right : value / right; });
     check_number_size(value, op.at);
   }
@@ -73,6 +75,12 @@ ex ExpressionParser::power(Place place) {
   if (!in_.is("^")) return base;
   const Token& op = in_.take();
   const ex exponent = unary(place);
+  // 0^0 and 0 to a negative power, refused before the algebra refuses them (which leaves what
+  // it had begun allocated).
+  if (base.is_zero() && GiNaC::is_a<numeric>(exponent) &&
+      !GiNaC::ex_to<numeric>(exponent).is_positive()) {
+    fail(op.at, exponent.is_zero() ? "0^0 is not defined" : "division by zero");
+  }
   check_power_size(base, exponent, op.at);
   return compute(op.at, [&] { return GiNaC::pow(base, exponent); });
 }
@@ -246,7 +254,7 @@ ex ExpressionParser::call(Place place, const Token& function) {
 std::int32_t ExpressionParser::integer_value(const std::string& what) {
   const Position at = in_.peek().at;
   const ex value = expression(Place::Constant);
-  if (!is_integer(value)) fail(at, what + " must be an integer, not " + shown_text(value));
+  if (!is_integer(value)) fail(at, what + " must be an integer, not " + quoted_excerpt(shown_text(value)));
   const numeric n = GiNaC::ex_to<numeric>(value);
   if (GiNaC::abs(n) > numeric(1000000000)) fail(at, what + " is out of range");
   return static_cast<std::int32_t>(n.to_long());

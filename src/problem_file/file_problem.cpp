@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -66,12 +67,21 @@ std::string read_problem_file() {
   return text;
 }
 
+// A problem file poses its conditions at nodes of [A, B]: with A = B there are none.
+void check_interval(double A, double B) {
+  if (A != B) return;
+  char value[40];
+  std::snprintf(value, sizeof value, "%.10g", A);
+  throw RunRejected(std::string("the interval is empty (A = B = ") + value + ")");
+}
+
 }  // namespace
 
 void PROBDEF(const double& A, const double& B, const std::int32_t& R, const std::int32_t& MM,
              const std::int32_t& N, const std::int32_t& T, const IntVector& MAUX, KeqTable& KEQ,
              PeqTable& PEQ, FeqTable& FEQ, BcodeTable& BCODE, BcoefTable& BCOEF, BnodeTable& BNODE,
              BvalVector& BVAL) {
+  check_interval(A, B);
   problem_file::RunSizes sizes{A, B, R, MM, N, T, {}};
   for (std::int32_t j = 1; j <= R; ++j) sizes.MAUX.push_back(MAUX(j));
   const problem_file::PosedProblem problem = problem_file::read_problem(read_problem_file(), sizes);

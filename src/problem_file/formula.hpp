@@ -3,6 +3,10 @@
 // notation (muParser's: + - * / ^, parentheses, sqrt, and the functions of
 // problem_file/function_table.hpp under their evaluator names).
 //
+// A formula longer than the evaluator reads in one piece is compiled in parts (its long groups,
+// arguments and prefixes of long sums evaluated first, their values read by the rest), with
+// the same operations in the same order.
+//
 // The evaluator's optimiser is off, so that every formula is evaluated with exactly the
 // operations it writes, in the order it writes them: no constant is folded, no sum reordered.
 #pragma once

@@ -16,7 +16,14 @@ using GiNaC::numeric;
 
 namespace {
 
+// A number of the algebra that has no finite double.
+class NumberBeyondDouble : public std::domain_error {
+ public:
+  NumberBeyondDouble() : std::domain_error("a number beyond the largest double") {}
+};
+
 std::string number_text(double value) {
+  if (!std::isfinite(value)) throw NumberBeyondDouble();
   char text[40];
   std::snprintf(text, sizeof text, "%.17g", value);
   return value < 0 ? std::string("(") + text + ")" : text;
@@ -169,18 +176,20 @@ void FormulaWriter::write_formula(const ex& e, std::string& out) const {
   }
 }
 
-Formula FormulaWriter::formula(const ex& e, int line) const {
+Formula FormulaWriter::formula(const ex& e, int line, const std::string& what) const {
   std::string text;
   try {
     write_formula(e, text);
     return Formula(text, values_.values());
+  } catch (const NumberBeyondDouble& error) {
+    fail_line(line, what + " is not finite: it holds " + error.what());
   } catch (const std::logic_error& error) {
-    fail_line(line, "cannot evaluate " + shown_text(e) + ": " + error.what());
+    fail_line(line, "cannot evaluate " + quoted_excerpt(shown_text(e)) + ": " + error.what());
   }
 }
 
 double FormulaWriter::constant_value(const ex& e, int line, const std::string& what) const {
-  const double value = formula(e, line).at(0.0);
+  const double value = formula(e, line, what).at(0.0);
   if (!std::isfinite(value)) fail_line(line, what + " is not finite");
   return value;
 }

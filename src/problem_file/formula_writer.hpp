@@ -31,8 +31,9 @@ class FormulaWriter {
  public:
   explicit FormulaWriter(const EvaluatorValues& values) : values_(values) {}
 
-  // E compiled for the evaluator; fails on LINE where it cannot be evaluated.
-  Formula formula(const GiNaC::ex& e, int line) const;
+  // E compiled for the evaluator; fails on LINE where it cannot be evaluated, and, naming it
+  // WHAT, where it holds a number beyond the largest double.
+  Formula formula(const GiNaC::ex& e, int line, const std::string& what) const;
   // The value of the constant E; fails on LINE, naming it WHAT, where it is not finite.
   double constant_value(const GiNaC::ex& e, int line, const std::string& what) const;
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,6 +13,9 @@
 namespace qiro::problem_file {
 
 inline constexpr const char* kProblemFileName = "QIRO-PROBLEM.DAT";
+
+// The UTF-8 byte-order mark, which an editor may put at the start of the file: passed over.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 struct Position {
   int line;
@@ -38,8 +42,16 @@ struct Token {
 [[noreturn]] void fail_line(int line, const std::string& message);
 [[noreturn]] void fail(Position at, const std::string& message);
 
+// The most characters of an expression that a message quotes.
+inline constexpr std::size_t kMaxQuotedLength = 120;
+
+// TEXT as a message quotes it: whole when it is short, otherwise its first kMaxQuotedLength
+// characters followed by "... (12345 characters)".
+std::string quoted_excerpt(std::string_view text);
+
 // Splits the file TEXT into statements: one per line, comments ('#' to the end of the line)
 // taken out, a line that ends in a backslash joined to the next; blank statements are left out.
+// A line ends at LF, CR LF or a CR alone; a byte-order mark at the start is passed over.
 std::vector<Statement> split_statements(std::string_view text);
 
 // The tokens of STATEMENT: numbers, names, the operators + - * / ^ ( ) [ ] , : = ' and "..",
@@ -47,6 +59,16 @@ std::vector<Statement> split_statements(std::string_view text);
 std::vector<Token> tokens_of(const Statement& statement);
 
 bool is_digit(char c);
+
+// The character that starts at text[i] as a message shows it, never raw: 'c' for a printable
+// ASCII character, \x1b for a control byte, U+2032 for any other character of UTF-8 (with the
+// character of the language meant, where it looks like one: "U+2032, a typographic prime:
+// write '"), and \xff for a byte that starts no character of UTF-8.
+std::string character_shown(std::string_view text, std::size_t i);
+
+// The code point of the UTF-8 sequence that starts at text[i]; none for a byte that starts no
+// well-formed sequence (an overlong form, a surrogate, a sequence cut short).
+std::optional<char32_t> utf8_character(std::string_view text, std::size_t i);
 
 // The tokens of one statement, read from the first to the End token.
 class TokenStream {

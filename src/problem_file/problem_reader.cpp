@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/limits.hpp"
+#include "problem/derived_orders.hpp"
 #include "problem_file/algebra.hpp"
 #include "problem_file/expression_parser.hpp"
 #include "problem_file/formula_writer.hpp"
@@ -52,6 +53,7 @@ class ProblemReader {
   ConditionUnknown& unknown_of(Condition& condition, const PointKey& key, int line,
                                const std::string& what) const;
   void check_complete() const;
+  void check_derived_orders() const;
   void check_orders() const;
   ExpressionParser parser_for(TokenStream& in) {
     return ExpressionParser(in, scope_, writer_, sizes_, H_);
@@ -224,12 +226,16 @@ void ProblemReader::equation_statement(TokenStream& in, int line) {
   const std::int32_t i = s.number;
   const LinearForm form =
       linear_form(s.difference, parser.unknowns(), "equation " + std::to_string(i), line);
-  Equation equation{{}, writer_.formula(-form.rest, line), line};
+  const std::string what = "equation " + std::to_string(i);
+  Equation equation{{}, writer_.formula(-form.rest, line, what + ": the right-hand side"), line};
   for (const auto& [key, symbol] : scope_.derivatives()) {
     const auto found = form.coefficients.find(symbol);
     if (found == form.coefficients.end() || found->second.is_zero()) continue;
     const auto [j, k] = key;
-    equation.terms.push_back({j, k, writer_.formula(found->second, line)});
+    std::string y = "y";
+    y += std::to_string(j) + primes(k);
+    equation.terms.push_back(
+        {j, k, writer_.formula(found->second, line, what + ": the coefficient of " + y)});
     std::int32_t& highest = highest_order_[static_cast<std::size_t>(j - 1)];
     highest = std::max(highest, k);
   }
@@ -279,33 +285,44 @@ void ProblemReader::condition_statement(TokenStream& in, int line) {
 }
 
 // Every equation and condition given, the highest orders in agreement with the input file,
-// every condition's orders below them.
+// every condition's orders below them. The orders are checked before the conditions are
+// counted: a condition is missing because an order is wrong more often than the other way.
 void ProblemReader::check_complete() const {
   for (std::int32_t i = 1; i <= sizes_.R; ++i) {
     if (equation_lines_[static_cast<std::size_t>(i - 1)] == 0) {
       fail_file("equation " + std::to_string(i) + " is missing");
     }
   }
+  check_derived_orders();
   for (std::int32_t c = 1; c <= sizes_.T; ++c) {
     if (condition_lines_[static_cast<std::size_t>(c - 1)] == 0) {
       fail_file("condition " + std::to_string(c) + " is missing");
     }
   }
+  check_orders();
+}
+
+// The highest orders in the equations against T and MM of the input file; a disagreement
+// carries the orders, for the solver to name the unknown whose order differs.
+void ProblemReader::check_derived_orders() const {
   std::int32_t sum = 0;
   std::int32_t highest = 0;
   for (const std::int32_t m : highest_order_) {
     sum += std::max(m, 0);
     highest = std::max(highest, m);
   }
+  const std::string place = std::string(kProblemFileName) + ": ";
   if (sum != sizes_.T) {
-    fail_file("the highest orders of the unknowns in the equations add up to " +
-              std::to_string(sum) + ", the input file has T = " + std::to_string(sizes_.T));
+    throw OrdersDisagree(place, highest_order_,
+                         "the highest orders of the unknowns in the equations add up to " +
+                             std::to_string(sum) + ", the input file has T = " +
+                             std::to_string(sizes_.T));
   }
   if (std::max(highest, 1) != sizes_.MM) {
-    fail_file("the highest order in the equations is " + std::to_string(highest) +
-              ", the input file's orders go up to " + std::to_string(sizes_.MM));
+    throw OrdersDisagree(place, highest_order_,
+                         "the highest order in the equations is " + std::to_string(highest) +
+                             ", the input file's orders go up to " + std::to_string(sizes_.MM));
   }
-  check_orders();
 }
 
 void ProblemReader::check_orders() const {

@@ -101,4 +101,21 @@ inline std::string printable(std::string_view text) {
   return shown;
 }
 
+// TEXT with every control byte (below 0x20, and 0x7f) written as \xHH and every other byte as
+// it is: a message that may quote a name in UTF-8 keeps it, and sends no byte to the terminal
+// that moves the cursor or ends the line.
+inline std::string without_control_bytes(std::string_view text) {
+  constexpr char hex[] = "0123456789abcdef";
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f) {
+      shown += c;
+    } else {
+      shown.append("\\x").append(1, hex[byte >> 4]).append(1, hex[byte & 0xf]);
+    }
+  }
+  return shown;
+}
+
 }  // namespace qiro::report_texts

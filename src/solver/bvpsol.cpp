@@ -51,8 +51,13 @@ void BVPSOL(const double& A, const double& B, const std::int32_t& R, const std::
   const std::int32_t NT = order_of_system(N, R, T);
   const std::int32_t MM = largest_order(R, MORD);
   check_rule_fits(channels.rule_order, N);
-  // The local-rule path's factors are known only as they are formed: KLU reports their storage.
-  if (channels.path == SolvePath::kGlobalMatrix) require_storage(R, MM, N, T, NT);
+  // The local-rule path's factors are bounded only by the analysis of its system, after the
+  // header: here its tables and the system are counted.
+  if (channels.path == SolvePath::kGlobalMatrix) {
+    require_storage(R, MM, N, T, NT);
+  } else {
+    require_local_rule_storage(R, MM, N, T);
+  }
   if (NCALL < 1) write_header_block(channels.report, A, B, R, MM, T, N, MDL, MPT);
   NCALL = NCALL + 1;
   TORVEX(A, B, R, MM, N, T, MORD, MAUX, MPT, MDL, NT, channels);

@@ -2,8 +2,11 @@
 
 #include <exception>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "base/run_end.hpp"
+#include "problem/derived_orders.hpp"
 #include "problem/probdef.hpp"
 #include "report/report_texts.hpp"
 #include "solver/problem_entries.hpp"
@@ -12,6 +15,22 @@
 namespace qiro {
 
 namespace {
+
+// The first unknown whose order, as the problem derived it, differs from MORD: "PLACE the input
+// gives y1 order 3, the equations use y1 up to order 2"; the problem's own text where none does.
+std::string orders_disagreement(const OrdersDisagree& error, const SystemShape& shape) {
+  const std::vector<std::int32_t>& orders = error.orders();
+  for (std::int32_t j = 1; j <= shape.R && static_cast<std::size_t>(j) <= orders.size(); ++j) {
+    const std::int32_t derived = orders[static_cast<std::size_t>(j - 1)];
+    const std::int32_t given = shape.order(j);
+    if (derived == given) continue;
+    const std::string y = "y" + std::to_string(j);
+    return error.place() + "the input gives " + y + " order " + std::to_string(given) + ", " +
+           (derived < 0 ? "the equations do not use " + y
+                        : "the equations use " + y + " up to order " + std::to_string(derived));
+  }
+  return error.what();
+}
 
 // Hands the problem tables to PROBDEF through views that check every index and, when MARKS is
 // given, mark every entry that PROBDEF reaches; the entries it must write hold the marker of an
@@ -42,6 +61,8 @@ void call_PROBDEF(PosedProblem& problem, const Table<std::int32_t, 1>& MAUX,
     throw;
   } catch (const RunStopped&) {
     throw;
+  } catch (const OrdersDisagree& error) {
+    throw RunRejected(report_texts::printable(orders_disagreement(error, shape)));
   } catch (const ProblemError& error) {
     throw RunRejected(report_texts::printable(error.what()));
   } catch (const std::bad_alloc&) {

@@ -47,16 +47,42 @@ SolveStorage storage_of_solve(std::int64_t R, std::int64_t MM, std::int64_t N, s
   return storage;
 }
 
-void require_storage(std::int64_t R, std::int64_t MM, std::int64_t N, std::int64_t T,
-                     std::int64_t NT) {
-  const double needed = storage_of_solve(R, MM, N, T, NT).peak();
+double storage_of_local_rule_solve(std::int64_t R, std::int64_t MM, std::int64_t N,
+                                   std::int64_t T) {
+  const double r = static_cast<double>(R), orders = static_cast<double>(MM) + 1.0;
+  const double nodes = static_cast<double>(N) + 1.0, t = static_cast<double>(T);
+  const double n = nodes * (r + t);
+  const double entries = nodes * (r * (r + t) + 6 * t) + t * (r + t) * 5;
+  const double problem = kInteger * r * r * orders                      // KEQ
+                         + kReal * r * r * orders * nodes               // PEQ
+                         + kReal * r * nodes                            // FEQ
+                         + kReal * t * r                                // BCODE
+                         + kReal * kMaxConditions * kMaxUnknowns * orders  // BCOEF
+                         + kReal * t                                    // BVAL
+                         + kInteger * t * kMaxUnknowns                  // BNODE
+                         + kReal * r * orders * nodes;                  // YSOL
+  // Ai and Ax, their 64-bit copies, Ap twice, b and x.
+  const double system = entries * (kInteger + kReal + 8) + n * (kInteger + 8 + 2 * kReal);
+  return problem + system;
+}
+
+void require_bytes(double bytes, const char* what) {
   const std::optional<UsableMemory> available = usable_memory();
-  if (!available || needed <= available->bytes) return;
+  if (!available || bytes <= available->bytes) return;
   throw RunTimeError(ErrorNumber::kNoTableStorage, Operation::Allocate, "",
-                     "the tables of the solve need " + mebibytes(needed) + ", more than the " +
+                     std::string(what) + " need " + mebibytes(bytes) + ", more than the " +
                          mebibytes(available->bytes) +
                          (available->set_by_groups ? " that the memory limit of the run allows"
                                                    : " of the machine's memory"));
+}
+
+void require_storage(std::int64_t R, std::int64_t MM, std::int64_t N, std::int64_t T,
+                     std::int64_t NT) {
+  require_bytes(storage_of_solve(R, MM, N, T, NT).peak(), "the tables of the solve");
+}
+
+void require_local_rule_storage(std::int64_t R, std::int64_t MM, std::int64_t N, std::int64_t T) {
+  require_bytes(storage_of_local_rule_solve(R, MM, N, T), "the tables of the solve");
 }
 
 }  // namespace qiro

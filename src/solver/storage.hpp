@@ -33,10 +33,25 @@ struct SolveStorage {
 SolveStorage storage_of_solve(std::int64_t R, std::int64_t MM, std::int64_t N, std::int64_t T,
                               std::int64_t NT);
 
+// The storage of the local-rule solve of a system of the given sizes, before its factors: the
+// problem tables, YSOL, and the sparse system with the copy of its indices that the
+// multifrontal solve takes. Its system holds at most (N+1)*(R*(R+T) + 6*T) + T*(R+T)*5
+// entries: an equation takes every derivative of every unknown at its node, a relation two
+// values and at most four rule weights, a condition five orders of each unknown.
+double storage_of_local_rule_solve(std::int64_t R, std::int64_t MM, std::int64_t N,
+                                   std::int64_t T);
+
+// Throws RunTimeError F6773 when BYTES, what WHAT needs, exceed the memory the run may use
+// (require_storage below).
+void require_bytes(double bytes, const char* what);
+
 // Throws RunTimeError F6773, before anything is allocated, when the peak storage of the solve
 // exceeds the memory the run may use: the smaller of the machine's physical memory and the
 // memory limit of the process's control groups. The arguments are those of storage_of_solve.
 void require_storage(std::int64_t R, std::int64_t MM, std::int64_t N, std::int64_t T,
                      std::int64_t NT);
+
+// The same for the local-rule solve, with storage_of_local_rule_solve.
+void require_local_rule_storage(std::int64_t R, std::int64_t MM, std::int64_t N, std::int64_t T);
 
 }  // namespace qiro

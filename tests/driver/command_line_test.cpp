@@ -27,6 +27,7 @@ TEST(CommandLine, OptionsAloneAndCombined) {
   const Accepted cases[] = {
       {{}, false, false, std::nullopt},
       {{"--help"}, true, false, std::nullopt},
+      {{"-h"}, true, false, std::nullopt},
       {{"--version"}, false, true, std::nullopt},
       {{"--csv", "s.csv"}, false, false, "s.csv"},
       {{"--csv=s.csv"}, false, false, "s.csv"},
@@ -67,7 +68,8 @@ TEST(CommandLine, RefusalsSayWhy) {
   const Refused cases[] = {
       {{"--bogus"}, "unknown option --bogus"},
       {{"--bogus=1"}, "unknown option --bogus"},
-      {{"-h"}, "unknown option -h"},
+      {{"-x"}, "unknown option -x"},
+      {{"-h", "--help"}, "--help is given twice"},
       {{"--"}, "unknown option --"},
       {{"--CSV", "s.csv"}, "unknown option --CSV"},
       {{"s.csv"}, "unexpected argument s.csv"},
@@ -142,11 +144,11 @@ TEST(CommandLine, UsageHelpAndVersion) {
   EXPECT_EQ(usage_text("qiro"),
             "usage: qiro [--csv FILE] [--estimate FILE] [--tables FILE] [--sparse] "
             "[--order P]\r\n"
-            "       qiro --help | --version\r\n");
+            "       qiro -h | --help | --version\r\n");
   EXPECT_EQ(help_text("qiro-example-bessel"),
             "usage: qiro-example-bessel [--csv FILE] [--estimate FILE] [--tables FILE] "
             "[--sparse] [--order P]\r\n"
-            "       qiro-example-bessel --help | --version\r\n"
+            "       qiro-example-bessel -h | --help | --version\r\n"
             "Solves the problem posed by QIRO-INPUT.DAT and the program's problem definition,\r\n"
             "and writes the report QIRO-OUTPUT.DAT, both in the working directory.\r\n"
             "  --csv FILE       write every derivative of every unknown at every node, full "
@@ -155,7 +157,7 @@ TEST(CommandLine, UsageHelpAndVersion) {
             "  --tables FILE    list every entry that the problem definition set, codes decoded\r\n"
             "  --sparse         solve through a sparse system, in time linear in N\r\n"
             "  --order P        local rules of order P (2, 4, 6, 8, 10) on the sparse system\r\n"
-            "  --help           show this text and exit\r\n"
+            "  -h, --help       show this text and exit\r\n"
             "  --version        show the program's name and version and exit\r\n");
   EXPECT_EQ(version_text("qiro"), "qiro " QIRO_EXPECTED_VERSION "\r\n");
 }

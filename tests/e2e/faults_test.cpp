@@ -313,6 +313,33 @@ TEST(Faults, StorageBeyondTheMemoryLimitIsRefusedBeforeTheHeader) {
   }
 }
 
+// The local-rule path counts its tables and its system before the header block, as the dense
+// path does: 5*10^8 subintervals take PEQ of 48 GB alone.
+TEST(Faults, SparseStorageBeyondTheMachineIsRefusedBeforeTheHeader) {
+  RunSetup setup = with_input(input_with("2 4 2 2 500000000 0.0 1.0"));
+  setup.arguments = {"--sparse"};
+  expect_refusal(run_qiro(setup), " of the machine's memory");
+}
+
+// The heat chain of 50 cells at N = 2000 takes about 400 MB in the multifrontal solve; under an
+// address-space limit of 300 MiB the factorisation's allocations fail. The run ends with the
+// storage error, its header written, instead of retrying the BLAS's allocation without end
+// (the time limit only bounds a run that would).
+TEST(Faults, SparseFactorisationBeyondTheAddressSpaceEndsTheRun) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "an address-space limit leaves no room for the sanitizer's shadow memory";
+#endif
+  RunSetup setup = with_input(input_with("50 50 1 2 2000 0.0 1.0", "50*1", "1 49*0"));
+  setup.program = "qiro-example-heat_chain";
+  setup.arguments = {"--sparse"};
+  setup.prefix = {"timeout", "120", "prlimit", "--as=" + std::to_string(300L << 20)};
+  const RunResult result = run_qiro(setup);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.console_output, "");
+  expect_error_report(result.error_output, "F6773", "", "");
+  EXPECT_EQ(result.report, joined(header_records(50, 1, 50, 2000, 2, 1)));
+}
+
 TEST(Faults, StorageBeyondPhysicalMemoryCountsThePowersOfAint) {
   // One unknown of order 7, refused before its problem definition is asked: C1 takes a quarter
   // of the machine's memory, AINT and its seven powers twice as much again. Should the count

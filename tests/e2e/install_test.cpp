@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -329,20 +330,33 @@ std::vector<std::string> needed_libraries(const fs::path& program) {
   return libraries;
 }
 
-// The installed packages that hold the file LIBRARY.
+// Whether DEPENDS admits the package OWNER: it names OWNER, or the library package of which
+// OWNER is one of Debian's flavours (libopenblas0 for libopenblas0-pthread, the BLAS chosen
+// through the system's alternatives).
+bool depends_on(const std::set<std::string>& depends, const std::string& owner) {
+  return std::any_of(depends.begin(), depends.end(), [&](const std::string& name) {
+    return name == owner || owner.rfind(name + "-", 0) == 0;
+  });
+}
+
+// The installed packages that hold the file LIBRARY, or, where LIBRARY is a link that no
+// package holds (a library chosen through the system's alternatives), the file it leads to.
 std::set<std::string> library_packages(const std::string& library) {
-  const std::string name = fs::path(library).filename().string();
-  std::istringstream owners(checked_command(".", "dpkg -S " + shell_word("*/" + name)));
   std::set<std::string> packages;
-  for (std::string line; std::getline(owners, line);) {
-    const std::size_t colon = line.find(": /");
-    if (colon == std::string::npos || merged_path(line.substr(colon + 2)) != merged_path(library)) {
-      continue;
+  for (const std::string& file : {library, fs::weakly_canonical(library).string()}) {
+    const std::string name = fs::path(file).filename().string();
+    std::istringstream owners(checked_command(".", "dpkg -S " + shell_word("*/" + name)));
+    for (std::string line; std::getline(owners, line);) {
+      const std::size_t colon = line.find(": /");
+      if (colon == std::string::npos || merged_path(line.substr(colon + 2)) != merged_path(file)) {
+        continue;
+      }
+      std::istringstream names(line.substr(0, colon));
+      for (std::string owner; std::getline(names >> std::ws, owner, ',');) {
+        packages.insert(owner.substr(0, owner.find(':')));
+      }
     }
-    std::istringstream names(line.substr(0, colon));
-    for (std::string owner; std::getline(names >> std::ws, owner, ',');) {
-      packages.insert(owner.substr(0, owner.find(':')));
-    }
+    if (!packages.empty()) break;
   }
   EXPECT_FALSE(packages.empty()) << "no package holds " << library;
   return packages;
@@ -383,7 +397,7 @@ TEST(DebianPackage, HoldsTheInstalledFilesAndItsProgramsRunFromItsTree) {
     for (const std::string& library : needed_libraries(program)) {
       ++libraries;
       for (const std::string& owner : library_packages(library)) {
-        EXPECT_TRUE(depends.contains(owner))
+        EXPECT_TRUE(depends_on(depends, owner))
             << program.filename() << " needs " << library << " of " << owner << ", not in "
             << ::testing::PrintToString(depends);
       }

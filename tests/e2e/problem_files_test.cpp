@@ -150,30 +150,109 @@ TEST(ProblemFiles, EveryRunGivesTheSameReport) {
 }
 
 // A mistake in the problem file stops the run as a broken problem contract does: one report
-// record after the header block, the same text on standard error, exit code 2. The first is
-// found while the file is read, the second while its formulas are evaluated at the nodes.
+// record after the header block, the same text on standard error, exit code 2. Most are found
+// while the file is read, the right-hand side's pole while its formulas are evaluated at the
+// nodes. No message shows a byte of the file that is not a printable ASCII character as it is.
 TEST(ProblemFiles, MistakeStopsTheRunWithItsPosition) {
   if (!have_qiro_expr()) GTEST_SKIP() << "qiro-expr is not built";
   const std::string conditions = "condition 1: y1(A) = 0\ncondition 2: y1(B) = 0\n";
+  const std::string order_2 = input_with("1 2 2 2 10 0 1", "2", "0");
+  const std::string beyond = " is not finite: it holds a number beyond the largest double";
   const struct {
     std::string problem;
     std::string message;
+    std::string input;
   } mistakes[] = {
       {"let kappa = 1\nequation 1: y1'' + kapa*y1 = 0\n" + conditions,
-       "QIRO-PROBLEM.DAT:2:20: unknown name 'kapa'"},
+       "QIRO-PROBLEM.DAT:2:20: unknown name 'kapa'", order_2},
       {"\nequation 1: y1'' = 1/(x - 1/2)\n" + conditions,
-       "QIRO-PROBLEM.DAT:2: equation 1: the right-hand side is not finite at x = 0.5"},
+       "QIRO-PROBLEM.DAT:2: equation 1: the right-hand side is not finite at x = 0.5", order_2},
+      {"equation 1: y1'' + 2y1 = 0\n" + conditions,
+       "QIRO-PROBLEM.DAT:1:20: a number followed by a name: write 2*y1", order_2},
+      {"equation 1: y1'' = x**2\n" + conditions,
+       "QIRO-PROBLEM.DAT:1:21: '**' is not an operator: write x^2", order_2},
+      {"equation 1: y1\u2032\u2032 = 0\n" + conditions,
+       "QIRO-PROBLEM.DAT:1:15: unexpected character U+2032, a typographic prime: write '",
+       order_2},
+      {"equation 1: y1'' = \u2212x\n" + conditions,
+       "QIRO-PROBLEM.DAT:1:20: unexpected character U+2212, a typographic minus: write -",
+       order_2},
+      {"equation 1: y1'' = x" + std::string(1, '\0') + "\n" + conditions,
+       "QIRO-PROBLEM.DAT:1:21: unexpected character \\x00 (a control character)", order_2},
+      {"equation 1: y1'' = \x1b[2Jx\n" + conditions,
+       "QIRO-PROBLEM.DAT:1:20: unexpected character \\x1b (a control character)", order_2},
+      {"equation 1: y1'' = \xffx\n" + conditions,
+       "QIRO-PROBLEM.DAT:1:20: unexpected character \\xff (a byte that starts no character of "
+       "UTF-8)",
+       order_2},
+      {"equation 1: y1'' = 1e400\n" + conditions,
+       "QIRO-PROBLEM.DAT:1: equation 1: the right-hand side" + beyond, order_2},
+      {"equation 1: y1'' + 1e308*x*10*y1 = 0\n" + conditions,
+       "QIRO-PROBLEM.DAT:1: equation 1: the coefficient of y1" + beyond, order_2},
+      {"equation 1: y1'' = 0\ncondition 1: y1(A) = 1e400\ncondition 2: y1(B) = 0\n",
+       "QIRO-PROBLEM.DAT:2: the value of condition 1" + beyond, order_2},
+      {"equation 1: y1'' = 0\n" + conditions,
+       "QIRO-PROBLEM.DAT: the input gives y1 order 3, the equations use y1 up to order 2",
+       input_with("1 3 2 2 10 0 1", "3", "0")},
+      {"equation 1: y1'' = 0\n" + conditions, "the interval is empty (A = B = 1)",
+       input_with("1 2 2 2 10 1 1", "2", "0")},
   };
   for (const auto& mistake : mistakes) {
     SCOPED_TRACE(mistake.problem);
-    const RunResult result =
-        run_with_problem_file("qiro-expr", input_with("1 2 2 2 10 0 1", "2", "0"), mistake.problem);
+    const RunResult result = run_with_problem_file("qiro-expr", mistake.input, mistake.problem);
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_EQ(result.console_output, kStop);
     EXPECT_EQ(result.error_output, mistake.message + "\r\n");
     const std::vector<std::string> report = records(result.report.value_or(""));
     ASSERT_EQ(report.size(), 14u);
     EXPECT_EQ(report[13], " " + mistake.message);
+  }
+}
+
+// A byte-order mark at the start is passed over and a CR alone ends a line: the file written
+// so gives the report of the same file with LF line ends. A right-hand side of 2,000 terms is
+// more than the evaluator reads in one piece, and 1e0000001 is 10: y1(B) = 10.
+TEST(ProblemFiles, ByteOrderMarkCarriageReturnsAndLongFormulasRead) {
+  if (!have_qiro_expr()) GTEST_SKIP() << "qiro-expr is not built";
+  std::string terms;
+  for (int k = 1; k <= 2000; ++k) terms += " + sin(" + std::to_string(k) + "*x)/" + std::to_string(k);
+  const std::string input = input_with("1 2 2 2 10 0 1", "2", "0");
+  const std::string lines = "equation 1: y1'' = 0" + terms +
+                            "\ncondition 1: y1(A) = 0\ncondition 2: y1(B) = 1e0000001\n";
+  std::string carriage_returns = "\xEF\xBB\xBF" + lines;
+  std::replace(carriage_returns.begin(), carriage_returns.end(), '\n', '\r');
+  const RunResult expected = run_with_problem_file("qiro-expr", input, lines);
+  ASSERT_EQ(expected.exit_code, 0) << expected.error_output;
+  const std::vector<std::string> report = records(expected.report.value_or(""));
+  ASSERT_GE(report.size(), 30u);
+  const RunResult found = run_with_problem_file("qiro-expr", input, carriage_returns);
+  EXPECT_EQ(found.exit_code, 0) << found.error_output;
+  EXPECT_EQ(found.report, expected.report);
+  // Node 10 of the table of y1: X = 1, Y(X) = 10.
+  bool node_10 = false;
+  for (const std::string& record : report) {
+    if (record.starts_with("  10 ") && record.find(".10000E+01   .10000E+02") != std::string::npos) {
+      node_10 = true;
+    }
+  }
+  EXPECT_TRUE(node_10) << expected.report.value_or("");
+}
+
+// qiro-expr's help names the problem file beside the input and the report; -h is --help.
+TEST(ProblemFiles, HelpNamesTheFilesReadAndWritten) {
+  if (!have_qiro_expr()) GTEST_SKIP() << "qiro-expr is not built";
+  for (const char* option : {"--help", "-h"}) {
+    RunSetup setup;
+    setup.program = "qiro-expr";
+    setup.arguments = {option};
+    const RunResult result = run_qiro(setup);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.error_output, "");
+    const std::string usage =
+        usage_of("qiro-expr") +
+        "Solves the problem posed by QIRO-INPUT.DAT and the problem file QIRO-PROBLEM.DAT,\r\n"
+        "and writes the report QIRO-OUTPUT.DAT, all in the working directory.\r\n";
+    EXPECT_EQ(result.console_output.substr(0, usage.size()), usage);
   }
 }
 

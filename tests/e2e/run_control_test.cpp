@@ -57,6 +57,7 @@ TEST(Console, AnswerOfMoreThan126CharactersIsNotRun) {
 struct Rejection {
   std::string input;
   std::string text;
+  std::string detail = "";  // after the text on standard error only
 };
 
 TEST(Rejections, StopWithTheirRecordAndExitCode2) {
@@ -69,7 +70,10 @@ TEST(Rejections, StopWithTheirRecordAndExitCode2) {
       {input_with("101 4 2 1 10 0.0 1.0", "101*1", "101*0"), "r must be from 1 to 100"},
       {input_with("2 4 2 1 10 0.0 1.0", "2 -1"), "mord(2) must not be negative"},
       {input_with("2 101 2 1 10 0.0 1.0"), "t must be at most 100"},
-      {input_with("2 3 2 1 10 0.0 1.0"), "t must equal the sum of the orders mord"},
+      {input_with("2 3 2 1 10 0.0 1.0"), "t must equal the sum of the orders mord",
+       ": T = 3, the orders sum to 4"},
+      {input_with("1 3 2 1 10 0.0 1.0", "2", "0"), "t must equal the sum of the orders mord",
+       ": T = 3, the orders sum to 2"},
       {input_with("2 4 2 2 2 0.0 1.0"), "mdl 2 needs n of at least 3"},
   };
   for (const Rejection& c : cases) {
@@ -80,7 +84,7 @@ TEST(Rejections, StopWithTheirRecordAndExitCode2) {
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_EQ(result.report, "  " + c.text + "\r\n");
     EXPECT_EQ(result.console_output, kStop);
-    EXPECT_EQ(result.error_output, c.text + "\r\n");
+    EXPECT_EQ(result.error_output, c.text + c.detail + "\r\n");
   }
 }
 

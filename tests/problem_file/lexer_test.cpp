@@ -41,6 +41,19 @@ TEST(Lexer, StatementsLeaveOutCommentsAndBlankLinesAndJoinContinuedLines) {
   EXPECT_EQ(statements[2].where[0].column, 1);
 }
 
+TEST(Lexer, AByteOrderMarkIsPassedOverAndACarriageReturnAloneEndsALine) {
+  const std::vector<Statement> statements =
+      split_statements("\xEF\xBB\xBFlet a = 1\rlet b = 2\r\n\rlet c = 3");
+  ASSERT_EQ(statements.size(), 3u);
+  const char* const texts[] = {"let a = 1", "let b = 2", "let c = 3"};
+  const int lines[] = {1, 2, 4};
+  for (std::size_t s = 0; s < statements.size(); ++s) {
+    EXPECT_EQ(statements[s].text, texts[s]);
+    EXPECT_EQ(statements[s].where[0].line, lines[s]);
+    EXPECT_EQ(statements[s].where[0].column, 1);
+  }
+}
+
 TEST(Lexer, TokensKeepTheirKindTextAndColumn) {
   const std::vector<Statement> statements = split_statements("y1'' = 2.5e-3*x..1 + .5E1 1..3");
   ASSERT_EQ(statements.size(), 1u);

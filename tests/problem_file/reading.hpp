@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/run_end.hpp"
+#include "problem/derived_orders.hpp"
 #include "problem_file/problem_reader.hpp"
 
 namespace qiro::problem_file::test_reading {
@@ -40,6 +41,8 @@ inline void expect_refused(std::span<const Mistake> mistakes) {
       ADD_FAILURE() << "read without a complaint";
     } catch (const RunRejected& rejected) {
       EXPECT_EQ(rejected.what(), mistake.message);
+    } catch (const OrdersDisagree& disagreement) {
+      EXPECT_EQ(disagreement.what(), mistake.message);
     }
   }
 }

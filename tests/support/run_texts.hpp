@@ -15,7 +15,7 @@ inline const std::string kDone = "QIRO DONE!-20230404\r\n";
 inline std::string usage_of(const std::string& program) {
   return "usage: " + program +
          " [--csv FILE] [--estimate FILE] [--tables FILE] [--sparse] [--order P]\r\n"
-         "       " + program + " --help | --version\r\n";
+         "       " + program + " -h | --help | --version\r\n";
 }
 
 // An input file with the given parameter record and per-equation records.

@@ -1,6 +1,7 @@
 #include "solver/local_rules/sparse_lu.hpp"
 
 #include <klu.h>
+#include <sys/mman.h>
 #include <umfpack.h>
 
 #include <algorithm>
@@ -8,6 +9,13 @@
 #include <cstdint>
 
 #include "base/run_end.hpp"
+#include "solver/storage.hpp"
+
+// The BLAS's product C = alpha*A*B + beta*C, from the BLAS that UMFPACK is linked with.
+extern "C" void dgemm_(const char* transa, const char* transb, const int* m, const int* n,
+                       const int* k, const double* alpha, const double* a, const int* lda,
+                       const double* b, const int* ldb, const double* beta, double* c,
+                       const int* ldc);
 
 namespace qiro {
 
@@ -19,6 +27,32 @@ constexpr std::int32_t kMultifrontalWidth = 40;
 [[noreturn]] void no_storage() {
   throw RunTimeError(ErrorNumber::kNoTableStorage, Operation::Allocate, "",
                      "no storage for the factors of the sparse system");
+}
+
+// The address space that the BLAS's work buffer takes (OpenBLAS's 128 MiB and a margin).
+constexpr std::size_t kBlasBufferBytes = std::size_t{160} << 20;
+
+// Has the BLAS take its work buffer now, before the factorisation fills the address space.
+// OpenBLAS maps the buffer at its first product and keeps it for every later one; a mapping
+// that fails inside the factorisation is retried without end. The room for it is tried first,
+// so that a run without it ends with the storage error instead.
+void reserve_blas_buffer() {
+  void* room = ::mmap(nullptr, kBlasBufferBytes, PROT_NONE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (room == MAP_FAILED) no_storage();
+  ::munmap(room, kBlasBufferBytes);
+  // A product above the BLAS's small-matrix sizes, which take no buffer.
+  constexpr int n = 256;
+  const std::vector<double> a(n * n, 1.0);
+  std::vector<double> c(n * n, 0.0);
+  const double one = 1.0, zero = 0.0;
+  dgemm_("N", "N", &n, &n, &n, &one, a.data(), &n, a.data(), &n, &zero, c.data(), &n);
+}
+
+// Throws F6773 when the factors of SIZE bytes (as the analysis of the system bounds them)
+// exceed the memory the run may use.
+void require_factor_storage(double size) {
+  require_bytes(size, "the factors of the sparse system");
 }
 
 // KLU's settings and objects, released through KLU.
@@ -65,6 +99,7 @@ bool solve_left_looking(const SparseSystem& system, double EPS, std::vector<doub
   double* Ax = const_cast<double*>(system.Ax.data());
   klu.symbolic = klu_analyze(system.n, Ap, Ai, &klu.common);
   if (klu.symbolic == nullptr) no_storage();
+  require_factor_storage((klu.symbolic->lnz + klu.symbolic->unz) * (sizeof(double) + sizeof(int)));
   // A pivot that is exactly zero ends the factorisation without factors.
   klu.numeric = klu_factor(Ap, Ai, Ax, klu.symbolic, &klu.common);
   if (klu.numeric == nullptr) {
@@ -120,10 +155,13 @@ bool solve_multifrontal(const SparseSystem& system, double EPS, std::vector<doub
   const std::vector<SuiteSparse_long> Ai(system.Ai.begin(), system.Ai.end());
   const double* Ax = system.Ax.data();
   Umfpack umfpack;
+  reserve_blas_buffer();
   if (umfpack_dl_symbolic(system.n, system.n, Ap.data(), Ai.data(), Ax, &umfpack.symbolic,
                           umfpack.control, umfpack.info) != UMFPACK_OK) {
     no_storage();
   }
+  require_factor_storage(umfpack.info[UMFPACK_PEAK_MEMORY_ESTIMATE] *
+                         umfpack.info[UMFPACK_SIZE_OF_UNIT]);
   // A zero pivot, or none at all for a column, leaves factors with zeros on the diagonal.
   const SuiteSparse_long status = umfpack_dl_numeric(Ap.data(), Ai.data(), Ax, umfpack.symbolic,
                                                      &umfpack.numeric, umfpack.control,
