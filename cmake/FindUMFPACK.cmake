@@ -5,18 +5,20 @@
 # shared libraries of UMFPACK and CHOLMOD would load the system's libblas.so.3, and a threaded
 # OpenBLAS, loaded or linked, starts a thread for every processor before main, beside the team
 # that the solver sizes itself (base/process_limits.hpp). The multifrontal solve gains nothing
-# from BLAS threads: its updates add blocks of 32 columns into fronts of a few hundred. AMD, CAMD, COLAMD, CCOLAMD, SuiteSparse's
-# configuration and METIS, which use no BLAS, stay shared.
+# from BLAS threads: its updates add blocks of 32 columns into fronts of a few hundred. AMD,
+# CAMD, COLAMD, CCOLAMD and SuiteSparse's configuration, which use no BLAS, are linked from
+# their archives too where they are installed (no shared library to load at every start);
+# METIS, which Debian ships shared only, stays shared.
 find_path(QIRO_UMFPACK_INCLUDE_DIR umfpack.h PATH_SUFFIXES suitesparse)
 find_library(QIRO_UMFPACK_ARCHIVE libumfpack.a)
 find_library(QIRO_CHOLMOD_ARCHIVE libcholmod.a)
 find_library(QIRO_OPENBLAS_ARCHIVE libopenblas.a
              PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/openblas-serial NO_DEFAULT_PATH)
-find_library(QIRO_CAMD_LIBRARY camd)
-find_library(QIRO_CCOLAMD_LIBRARY ccolamd)
-find_library(QIRO_UMFPACK_AMD_LIBRARY amd)
-find_library(QIRO_UMFPACK_COLAMD_LIBRARY colamd)
-find_library(QIRO_UMFPACK_CONFIG_LIBRARY suitesparseconfig)
+find_library(QIRO_CAMD_LIBRARY NAMES libcamd.a camd)
+find_library(QIRO_CCOLAMD_LIBRARY NAMES libccolamd.a ccolamd)
+find_library(QIRO_UMFPACK_AMD_LIBRARY NAMES libamd.a amd)
+find_library(QIRO_UMFPACK_COLAMD_LIBRARY NAMES libcolamd.a colamd)
+find_library(QIRO_UMFPACK_CONFIG_LIBRARY NAMES libsuitesparseconfig.a suitesparseconfig)
 find_library(QIRO_METIS_LIBRARY metis)
 find_package(Threads REQUIRED)
 foreach(found QIRO_UMFPACK_INCLUDE_DIR QIRO_UMFPACK_ARCHIVE QIRO_CHOLMOD_ARCHIVE

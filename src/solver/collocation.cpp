@@ -10,7 +10,7 @@ std::optional<Table<double, 3>> solve_collocation(PosedProblem& problem, SolvePa
                                                   StageTimes* stage_times) {
   StageClock clock(stage_times);
   // Threads for the parallel loops of the assembly: the processors free at the start.
-  use_free_processors();
+  use_free_processors(problem.shape.NT);
   if (path == SolvePath::kLocalRules) return solve_by_local_rules(problem, clock);
   return solve_by_global_matrix(problem, clock);
 }

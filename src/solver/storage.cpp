@@ -14,6 +14,10 @@ namespace qiro {
 namespace {
 
 constexpr double kReal = sizeof(double);
+// Tables smaller than this are not checked against the memory the run may use: the loaded
+// program itself occupies more, so that a run allowed less could not have started, and the
+// check reads the files of the control groups.
+constexpr double kUncheckedBytes = 1 << 20;
 constexpr double kInteger = sizeof(std::int32_t);
 
 std::string mebibytes(double bytes) {
@@ -50,6 +54,7 @@ SolveStorage storage_of_solve(std::int64_t R, std::int64_t MM, std::int64_t N, s
 void require_storage(std::int64_t R, std::int64_t MM, std::int64_t N, std::int64_t T,
                      std::int64_t NT) {
   const double needed = storage_of_solve(R, MM, N, T, NT).peak();
+  if (needed < kUncheckedBytes) return;
   const std::optional<UsableMemory> available = usable_memory();
   if (!available || needed <= available->bytes) return;
   throw RunTimeError(ErrorNumber::kNoTableStorage, Operation::Allocate, "",

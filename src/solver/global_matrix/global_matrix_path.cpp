@@ -51,7 +51,7 @@ bool solve(const SystemShape& shape, CoreTables& tables) {
   const std::int32_t NRHS = 1;
   std::int32_t KWJ = 0;
   // The solve's team: the processors free now, which the assembly may have left others.
-  use_free_processors();
+  use_free_processors(shape.NT);
   LINSOL(shape.NT, NRHS, tables.C1, tables.RHS, kPivotThreshold, KWJ);
   return KWJ != 1;
 }
