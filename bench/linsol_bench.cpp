@@ -1,10 +1,13 @@
-// Times LINSOL against the plain reference loops and against OpenBLAS dgesv on the same
-// well-conditioned random systems, on one thread and on all threads, and checks that LINSOL's
-// solution is bit-identical to that of the reference loops. The reference solution of each
-// size is computed once and kept in a file in the build directory.
+// Times LINSOL against the plain reference loops and against the threaded OpenBLAS's dgesv on
+// the same well-conditioned random systems, on one thread and on all threads, and checks that
+// LINSOL's solution is bit-identical to that of the reference loops. dgesv runs on one thread,
+// on half the processors and on all of them; LINSOL on all of them is set against dgesv's best
+// of the two (OpenBLAS is often faster on half of a machine's processors than on all). The
+// reference solution of each size is computed once and kept in a file in the build directory.
 //
 // Flags beyond Google Benchmark's: --sizes=1000,2000,4000,10200 (the orders NT to run).
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <omp.h>
 
 #include <algorithm>
@@ -32,6 +35,8 @@ void dgesv_(const int* n, const int* nrhs, double* a, const int* lda, int* ipiv,
 char* openblas_get_corename(void);
 char* openblas_get_config(void);
 void openblas_set_num_threads(int threads);
+int openblas_get_num_threads(void);
+int openblas_get_parallel(void);
 }
 
 namespace {
@@ -55,7 +60,8 @@ struct Solution {
   std::vector<double> x;
   int kwj = -1;
   double seconds = 0.0;
-  int exchanges = 0;  // rows exchanged by dgesv's pivoting
+  int exchanges = 0;     // rows exchanged by dgesv's pivoting
+  int blas_threads = 0;  // the threads OpenBLAS reported for dgesv's solve
 };
 
 // The system of order NT: random entries in [-1, 1) (partial pivoting exchanges rows at
@@ -145,6 +151,7 @@ Solution run_dgesv(const Problem& p, int threads) {
   int info = 0;
   Solution s;
   openblas_set_num_threads(threads);
+  s.blas_threads = openblas_get_num_threads();
   const auto start = std::chrono::steady_clock::now();
   dgesv_(&p.nt, &one, c1.data(), &p.nt, pivots.data(), rhs.data(), &p.nt, &info);
   s.seconds = seconds_since(start);
@@ -220,7 +227,8 @@ void bench_dgesv(benchmark::State& state, int nt, int threads) {
   state.counters["GFLOP/s"] = gflops(nt, best.seconds);
   dgesv_seconds[{nt, threads}] = best.seconds;
   std::ostringstream note;
-  note << comparison(p, best) << ", " << best.exchanges << " exchanges";
+  note << comparison(p, best) << ", " << best.exchanges << " exchanges, BLAS threads "
+       << best.blas_threads;
   rows.push_back({nt, threads, "OpenBLAS dgesv", best.seconds, note.str()});
 }
 
@@ -260,24 +268,68 @@ std::vector<int> sizes_from(int& argc, char** argv) {
   return sizes;
 }
 
+// The thread counts of the runs on many threads: half the processors and all of them.
+int half_of(int all_threads) { return std::max(1, all_threads / 2); }
+
+// The thread counts dgesv runs on beside LINSOL on THREADS: one on one; on many, half the
+// processors (unless that is one, which the run on one thread measures) and all of them.
+std::vector<int> dgesv_threads(int threads, int all_threads) {
+  if (threads == 1) return {1};
+  if (half_of(all_threads) == 1) return {threads};
+  return {half_of(all_threads), threads};
+}
+
+// dgesv's time that a run of NT on THREADS is set against: dgesv's on one thread for one
+// thread; on many threads, the best of dgesv's on half and on all the processors.
+const double* anchor_seconds(int nt, int threads, int all_threads) {
+  const auto one = dgesv_seconds.find({nt, threads});
+  if (threads == 1) return one == dgesv_seconds.end() ? nullptr : &one->second;
+  const double* best = nullptr;
+  for (const int t : {half_of(all_threads), all_threads}) {
+    const auto d = dgesv_seconds.find({nt, t});
+    if (d != dgesv_seconds.end() && (best == nullptr || d->second < *best)) best = &d->second;
+  }
+  return best;
+}
+
+// The file that dgesv_ was loaded from.
+const char* blas_library() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&dgesv_), &info) == 0 || info.dli_fname == nullptr) {
+    return "(unknown)";
+  }
+  return info.dli_fname;
+}
+
+const char* blas_threading() {
+  switch (openblas_get_parallel()) {
+    case 0: return "serial";
+    case 1: return "threaded (pthreads)";
+    case 2: return "threaded (OpenMP)";
+    default: return "unknown";
+  }
+}
+
 void print_table(int all_threads) {
   std::printf(
       "\nLINSOL, reference loops and OpenBLAS dgesv (best of the runs; GFLOP/s counts "
-      "2/3*NT^3; speed vs dgesv = dgesv seconds / seconds, same thread count)\n");
-  std::printf("OpenBLAS core: %s; config: %s; OPENBLAS_CORETYPE=%s; all threads = %d\n\n",
-              openblas_get_corename(), openblas_get_config(),
+      "2/3*NT^3; speed vs dgesv = dgesv seconds / seconds: on one thread dgesv's on one, on %d "
+      "threads the best of dgesv's on %d and on %d)\n",
+      all_threads, half_of(all_threads), all_threads);
+  std::printf("OpenBLAS: %s, %s; core: %s; config: %s; OPENBLAS_CORETYPE=%s; all threads = %d\n\n",
+              blas_library(), blas_threading(), openblas_get_corename(), openblas_get_config(),
               std::getenv("OPENBLAS_CORETYPE") ? std::getenv("OPENBLAS_CORETYPE") : "(unset)",
               all_threads);
-  std::printf("| %6s | %7s | %-15s | %8s | %7s | %8s | %-45s |\n", "NT", "threads", "solver",
+  std::printf("| %6s | %7s | %-15s | %8s | %7s | %8s | %-62s |\n", "NT", "threads", "solver",
               "seconds", "GFLOP/s", "vs dgesv", "solution");
   std::printf(
       "|--------|---------|-----------------|----------|---------|----------|"
-      "-----------------------------------------------|\n");
+      "----------------------------------------------------------------|\n");
   for (const Row& r : rows) {
-    const auto d = dgesv_seconds.find({r.nt, r.threads});
+    const double* anchor = anchor_seconds(r.nt, r.threads, all_threads);
     char ratio[16] = "";
-    if (d != dgesv_seconds.end()) std::snprintf(ratio, sizeof ratio, "%.2f", d->second / r.seconds);
-    std::printf("| %6d | %7d | %-15s | %8.3f | %7.1f | %8s | %-45s |\n", r.nt, r.threads,
+    if (anchor != nullptr) std::snprintf(ratio, sizeof ratio, "%.2f", *anchor / r.seconds);
+    std::printf("| %6d | %7d | %-15s | %8.3f | %7.1f | %8s | %-62s |\n", r.nt, r.threads,
                 r.solver.c_str(), r.seconds, gflops(r.nt, r.seconds), ratio, r.note.c_str());
   }
 }
@@ -295,11 +347,13 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Unit(benchmark::kSecond);
     for (const int threads : {1, all_threads}) {
-      benchmark::RegisterBenchmark(benchmark_name("dgesv", nt, threads).c_str(), bench_dgesv, nt,
-                                   threads)
-          ->Iterations(iterations(nt))
-          ->UseManualTime()
-          ->Unit(benchmark::kMillisecond);
+      for (const int blas_threads : dgesv_threads(threads, all_threads)) {
+        benchmark::RegisterBenchmark(benchmark_name("dgesv", nt, blas_threads).c_str(),
+                                     bench_dgesv, nt, blas_threads)
+            ->Iterations(iterations(nt))
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+      }
       benchmark::RegisterBenchmark(benchmark_name("LINSOL", nt, threads).c_str(), bench_linsol, nt,
                                    threads)
           ->Iterations(iterations(nt))

@@ -67,6 +67,7 @@ install(FILES
   ${PROJECT_BINARY_DIR}/qiroConfigVersion.cmake
   cmake/qiro_problem_executable.cmake
   cmake/FindKLU.cmake
+  cmake/qiro_archive_or_shared.cmake
   cmake/FindUMFPACK.cmake
   DESTINATION ${QIRO_INSTALL_CMAKEDIR})
 

@@ -129,7 +129,9 @@ int allowed_processors() {
   return std::max(1, processors);
 }
 
-void use_free_processors() { omp_set_num_threads(free_processors()); }
+void use_free_processors(std::int64_t order) {
+  if (order >= kSmallestTeamOrder) omp_set_num_threads(free_processors());
+}
 
 int free_processors() {
   const int allowed = allowed_processors();

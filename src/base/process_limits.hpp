@@ -14,6 +14,7 @@
 // groups (cgroup v2 memory.max, v1 memory.limit_in_bytes) allows.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -26,9 +27,15 @@ namespace qiro {
 // of the affinity mask, capped by the control group's CPU quota. At least 1.
 int allowed_processors();
 
-// Sets the thread count of the parallel loops that follow to free_processors() (OpenMP by
-// itself takes the affinity mask, and neither the CPU quota nor the other processes' work).
-void use_free_processors();
+// The order below which no parallel loop of the program starts a team: every loop over the
+// nodes, the unknowns or the rows of a table runs on one thread for fewer than this many.
+inline constexpr std::int64_t kSmallestTeamOrder = 128;
+
+// Sets the thread count of the parallel loops of a stage over a system of ORDER unknowns to
+// free_processors() (OpenMP by itself takes the affinity mask, and neither the CPU quota nor
+// the other processes' work). A stage below kSmallestTeamOrder starts no team: the system's
+// files are then not read and the thread count is left as it is.
+void use_free_processors(std::int64_t order);
 
 // The allowed processors less those that other processes' runnable threads occupy at this
 // moment: at least 1, at most allowed_processors(). With OMP_NUM_THREADS set, that count.

@@ -10,7 +10,7 @@ std::optional<Table<double, 3>> solve_collocation(PosedProblem& problem, SolvePa
                                                   StageTimes* stage_times, double* condition) {
   StageClock clock(stage_times);
   // Threads for the parallel loops of the assembly: the processors free at the start.
-  use_free_processors();
+  use_free_processors(problem.shape.NT);
   double estimate = 0;
   std::optional<Table<double, 3>> YSOL = path == SolvePath::kLocalRules
                                              ? solve_by_local_rules(problem, clock, estimate)

@@ -15,7 +15,7 @@ void write_result_section(RecordSink& report, const Table<double, 3>& YSOL,
   if (MPT >= 0) {
     write_result_banner(report);
     // The team that renders the rows of the tables: the processors free now.
-    use_free_processors();
+    use_free_processors(std::int64_t{N} + 1);
     for (std::int32_t j = 1; j <= R; ++j) {
       const std::int32_t LEVEL = std::min(MORD(j), MPT);
       if (LEVEL >= 0) PRTSOL(report, YSOL, j, N, LEVEL, A, B, MM, R);

@@ -14,6 +14,10 @@ namespace qiro {
 namespace {
 
 constexpr double kReal = sizeof(double);
+// Tables smaller than this are not checked against the memory the run may use: the loaded
+// program itself occupies more, so that a run allowed less could not have started, and the
+// check reads the files of the control groups.
+constexpr double kUncheckedBytes = 1 << 20;
 constexpr double kInteger = sizeof(std::int32_t);
 
 std::string mebibytes(double bytes) {
@@ -67,6 +71,7 @@ double storage_of_local_rule_solve(std::int64_t R, std::int64_t MM, std::int64_t
 }
 
 void require_bytes(double bytes, const char* what) {
+  if (bytes < kUncheckedBytes) return;
   const std::optional<UsableMemory> available = usable_memory();
   if (!available || bytes <= available->bytes) return;
   throw RunTimeError(ErrorNumber::kNoTableStorage, Operation::Allocate, "",

@@ -47,7 +47,8 @@ void require_bytes(double bytes, const char* what);
 
 // Throws RunTimeError F6773, before anything is allocated, when the peak storage of the solve
 // exceeds the memory the run may use: the smaller of the machine's physical memory and the
-// memory limit of the process's control groups. The arguments are those of storage_of_solve.
+// memory limit of the process's control groups; a solve of less than 1 MiB is not checked.
+// The arguments are those of storage_of_solve.
 void require_storage(std::int64_t R, std::int64_t MM, std::int64_t N, std::int64_t T,
                      std::int64_t NT);
 

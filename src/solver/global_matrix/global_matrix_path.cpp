@@ -53,7 +53,7 @@ bool solve(const SystemShape& shape, CoreTables& tables, double& condition) {
   std::int32_t KWJ = 0;
   const double ANORM = matrix_one_norm(shape.NT, tables.C1);
   // The solve's team: the processors free now, which the assembly may have left others.
-  use_free_processors();
+  use_free_processors(shape.NT);
   LINSOL(shape.NT, NRHS, tables.C1, tables.RHS, kPivotThreshold, KWJ);
   if (KWJ == 1) return false;
   condition = linsol_condition(shape.NT, tables.C1, ANORM);
