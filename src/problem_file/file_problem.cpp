@@ -1,7 +1,9 @@
 // The problem definition of qiro-expr: the equations and conditions are read from the problem
 // file QIRO-PROBLEM.DAT in the working directory, in the notation that
 // problem_file/problem_reader.hpp describes, and written into the tables. The file is read anew
-// on every call, for the N of that call: a condition's point must be a node of its grid.
+// on every call, for the N of that call: a condition's point must be a node of its grid. Its
+// equations can be collocated at the nodes of any mesh (problem/mesh_problem.hpp), the file
+// read for the input's N.
 //
 // A missing problem file is a run-time error like a missing input file (F6416 on OPEN), one
 // that may not be opened F6414, one that cannot be read or goes on past kMaxProblemFileBytes
@@ -16,8 +18,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/run_end.hpp"
+#include "problem/mesh_problem.hpp"
 #include "problem/probdef.hpp"
 #include "problem_file/problem_reader.hpp"
 
@@ -79,9 +83,11 @@ double finite_value(double value, int line, std::int32_t i, const std::string& w
                     " is not finite at x = " + abscissa);
 }
 
-// Equation i at every node x(l) = l*H + A: KEQ, PEQ and FEQ.
-void write_equation(const problem_file::Equation& equation, std::int32_t i, std::int32_t N,
-                    double A, double H, KeqTable& KEQ, PeqTable& PEQ, FeqTable& FEQ) {
+// Equation i at every node X(l), l = 0..N: KEQ, PEQ and FEQ.
+void write_equation(const problem_file::Equation& equation, std::int32_t i,
+                    const std::vector<double>& X, KeqTable& KEQ, PeqTable& PEQ, FeqTable& FEQ) {
+  const auto N = static_cast<std::int32_t>(X.size() - 1);
+  const double A = X.front();
   for (const problem_file::EquationTerm& term : equation.terms) {
     KEQ(i, term.j, term.k) = 1;
     const std::string what = "the coefficient of y" + std::to_string(term.j) +
@@ -90,13 +96,13 @@ void write_equation(const problem_file::Equation& equation, std::int32_t i, std:
     const double fixed =
         constant ? finite_value(term.coefficient.at(A), equation.line, i, what, A) : 0.0;
     for (std::int32_t l = 0; l <= N; ++l) {
-      const double x = l * H + A;
+      const double x = X[static_cast<std::size_t>(l)];
       PEQ(i, term.j, term.k, l) =
           constant ? fixed : finite_value(term.coefficient.at(x), equation.line, i, what, x);
     }
   }
   for (std::int32_t l = 0; l <= N; ++l) {
-    const double x = l * H + A;
+    const double x = X[static_cast<std::size_t>(l)];
     FEQ(i, l) = finite_value(equation.right_side.at(x), equation.line, i, "the right-hand side", x);
   }
 }
@@ -116,18 +122,46 @@ void write_condition(const problem_file::Condition& condition, std::int32_t c, s
   BVAL(c) = condition.value;
 }
 
+// The problem file read for a run of these sizes.
+problem_file::PosedProblem problem_for(const double& A, const double& B, const std::int32_t& R,
+                                       const std::int32_t& MM, const std::int32_t& N,
+                                       const std::int32_t& T, const IntVector& MAUX) {
+  problem_file::RunSizes sizes{A, B, R, MM, N, T, {}};
+  for (std::int32_t j = 1; j <= R; ++j) sizes.MAUX.push_back(MAUX(j));
+  return problem_file::read_problem(read_problem_file(), sizes);
+}
+
+// The equations of the problem file at the nodes of any mesh.
+class FileMeshProblem : public MeshProblem {
+ public:
+  void pose_equations(const double& A, const double& B, const std::int32_t& R,
+                      const std::int32_t& MM, const std::int32_t& N, const std::int32_t& T,
+                      const IntVector& MAUX, const std::vector<double>& X, KeqTable& KEQ,
+                      PeqTable& PEQ, FeqTable& FEQ) const override {
+    const problem_file::PosedProblem problem = problem_for(A, B, R, MM, N, T, MAUX);
+    for (std::int32_t i = 1; i <= R; ++i) {
+      write_equation(problem.equations[static_cast<std::size_t>(i - 1)], i, X, KEQ, PEQ, FEQ);
+    }
+  }
+};
+
 }  // namespace
+
+const MeshProblem* mesh_problem() {
+  static const FileMeshProblem problem;
+  return &problem;
+}
 
 void PROBDEF(const double& A, const double& B, const std::int32_t& R, const std::int32_t& MM,
              const std::int32_t& N, const std::int32_t& T, const IntVector& MAUX, KeqTable& KEQ,
              PeqTable& PEQ, FeqTable& FEQ, BcodeTable& BCODE, BcoefTable& BCOEF, BnodeTable& BNODE,
              BvalVector& BVAL) {
-  problem_file::RunSizes sizes{A, B, R, MM, N, T, {}};
-  for (std::int32_t j = 1; j <= R; ++j) sizes.MAUX.push_back(MAUX(j));
-  const problem_file::PosedProblem problem = problem_file::read_problem(read_problem_file(), sizes);
+  const problem_file::PosedProblem problem = problem_for(A, B, R, MM, N, T, MAUX);
   const double H = (B - A) / N;
+  std::vector<double> X(static_cast<std::size_t>(N) + 1);
+  for (std::int32_t l = 0; l <= N; ++l) X[static_cast<std::size_t>(l)] = l * H + A;
   for (std::int32_t i = 1; i <= R; ++i) {
-    write_equation(problem.equations[static_cast<std::size_t>(i - 1)], i, N, A, H, KEQ, PEQ, FEQ);
+    write_equation(problem.equations[static_cast<std::size_t>(i - 1)], i, X, KEQ, PEQ, FEQ);
   }
   for (std::int32_t c = 1; c <= T; ++c) {
     write_condition(problem.conditions[static_cast<std::size_t>(c - 1)], c, N, BCODE, BCOEF, BNODE,

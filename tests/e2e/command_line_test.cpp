@@ -53,14 +53,22 @@ TEST(CommandLine, HelpAndVersionTouchNoFile) {
        kUsage +
            "Solves the problem posed by QIRO-INPUT.DAT and the program's problem definition,\r\n"
            "and writes the report QIRO-OUTPUT.DAT, both in the working directory.\r\n"
-           "  --csv FILE       write every derivative of every unknown at every node, full "
+           "  --csv FILE         write every derivative of every unknown at every node, full "
            "precision\r\n"
-           "  --estimate FILE  estimate the error by solving again on the grids of N/2 and N/4\r\n"
-           "  --tables FILE    list every entry that the problem definition set, codes decoded\r\n"
-           "  --sparse         solve through a sparse system, in time linear in N\r\n"
-           "  --order P        local rules of order P (2, 4, 6, 8, 10) on the sparse system\r\n"
-           "  --help           show this text and exit\r\n"
-           "  --version        show the program's name and version and exit\r\n"},
+           "  --estimate FILE    estimate the error by solving again on the grids of N/2 and "
+           "N/4\r\n"
+           "  --tables FILE      list every entry that the problem definition set, codes "
+           "decoded\r\n"
+           "  --sparse           solve through a sparse system, in time linear in N\r\n"
+           "  --order P          local rules of order P (2, 4, 6, 8, 10) on the sparse system\r\n"
+           "  --tolerance TOL    solve on a mesh refined until every printed value meets TOL\r\n"
+           "  --max-nodes M      the most nodes of the mesh of --tolerance (1000000)\r\n"
+           "  --at POINTS FILE   write every derivative at the abscissas of POINTS, "
+           "interpolated\r\n"
+           "  --at-count M FILE  write every derivative at M equally spaced points, "
+           "interpolated\r\n"
+           "  --help             show this text and exit\r\n"
+           "  --version          show the program's name and version and exit\r\n"},
       {"qiro", {"--version"}, "qiro " QIRO_EXPECTED_VERSION "\r\n"},
       {"qiro-example-bessel", {"--version"}, "qiro-example-bessel " QIRO_EXPECTED_VERSION "\r\n"},
       {"qiro-test-singular", {"--version", "--csv", "s.csv"},
