@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Benchmark of --tolerance against SciPy's solve_bvp, both in one run.
 
 The boundary layer eps*y'' + y' = 0, y(0) = 0, y(1) = 1, exact solution
