@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <utility>
 
 #include "driver/run_files.hpp"
@@ -15,9 +16,17 @@ namespace qiro {
 
 namespace {
 
-// One option: its name, the name of its value (empty for an option without one), the line of
-// the usage text, and the member of CommandLine it sets: a flag, a file, or an order. Options
-// that end the program at once (--help, --version) are shown apart in the usage.
+struct Option;
+
+// Sets the members of CommandLine that an option of numbers or of two values gives, from its
+// values (one per word of its value name), each checked.
+using TakeValues = void (*)(const Option& option, const std::vector<std::string>& values,
+                            CommandLine& line);
+
+// One option: its name, the name of its value (empty for an option without one; one word per
+// value), the line of the usage text, and the member of CommandLine it sets: a flag, a file,
+// an order, or the members that TAKE sets. Options that end the program at once (--help,
+// --version) are shown apart in the usage.
 struct Option {
   std::string_view name;
   std::string_view short_name;  // "-h"; empty for an option without one
@@ -27,7 +36,23 @@ struct Option {
   std::optional<std::string> CommandLine::*value;
   bool ends_program;
   std::int32_t CommandLine::*order = nullptr;
+  TakeValues take = nullptr;
+
+  // The number of values: the words of the value name.
+  std::size_t value_count() const {
+    if (value_name.empty()) return 0;
+    return 1 + static_cast<std::size_t>(std::count(value_name.begin(), value_name.end(), ' '));
+  }
 };
+
+void take_points_file(const Option& option, const std::vector<std::string>& values,
+                      CommandLine& line);
+void take_point_count(const Option& option, const std::vector<std::string>& values,
+                      CommandLine& line);
+void take_tolerance(const Option& option, const std::vector<std::string>& values,
+                    CommandLine& line);
+void take_max_nodes(const Option& option, const std::vector<std::string>& values,
+                    CommandLine& line);
 
 constexpr Option kOptions[] = {
     {"--csv", "", "FILE", "write every derivative of every unknown at every node, full precision",
@@ -40,6 +65,15 @@ constexpr Option kOptions[] = {
      nullptr, false},
     {"--order", "", "P", "local rules of order P (2, 4, 6, 8, 10) on the sparse system", nullptr,
      nullptr, false, &CommandLine::order},
+    {"--tolerance", "", "TOL", "solve on a mesh refined until every printed value meets TOL",
+     nullptr, nullptr, false, nullptr, take_tolerance},
+    {"--max-nodes", "", "M", "the most nodes of the mesh of --tolerance (1000000)", nullptr,
+     nullptr, false, nullptr, take_max_nodes},
+    {"--at", "", "POINTS FILE", "write every derivative at the abscissas of POINTS, interpolated",
+     nullptr, nullptr, false, nullptr, take_points_file},
+    {"--at-count", "", "M FILE",
+     "write every derivative at M equally spaced points, interpolated", nullptr, nullptr, false,
+     nullptr, take_point_count},
     {"--help", "-h", "", "show this text and exit", &CommandLine::help, nullptr, true},
     {"--version", "", "", "show the program's name and version and exit", &CommandLine::version,
      nullptr, true},
@@ -72,10 +106,77 @@ std::int32_t rule_order_named(const std::string& name, const std::string& value)
   return order;
 }
 
-// Sets the member of OPTION; VALUE is the value given with it, if any.
-void take_option(const Option& option, const std::optional<std::string>& value,
+// A number written wholly in decimal digits (and a sign, point and exponent for a double);
+// none when VALUE is not one.
+template <class Number>
+std::optional<Number> number_named(const std::string& value) {
+  Number number{};
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (error != std::errc() || end != value.data() + value.size()) return std::nullopt;
+  return number;
+}
+
+// The file of values of --at or --at-count, given once for both.
+void take_at_file(const Option& option, const std::string& file, CommandLine& line) {
+  if (line.at_file) {
+    refuse(std::string(option.name) + " is given twice, or with " +
+           (option.name == "--at" ? "--at-count" : "--at"));
+  }
+  line.at_file = file;
+}
+
+void take_points_file(const Option& option, const std::vector<std::string>& values,
+                      CommandLine& line) {
+  take_at_file(option, values[1], line);
+  line.points_file = values[0];
+}
+
+void take_point_count(const Option& option, const std::vector<std::string>& values,
+                      CommandLine& line) {
+  const std::optional<std::int32_t> count = number_named<std::int32_t>(values[0]);
+  if (!count || *count < 2) {
+    refuse(std::string(option.name) + " " + values[0] + ": the count must be a whole number of at least 2");
+  }
+  take_at_file(option, values[1], line);
+  line.point_count = *count;
+}
+
+void take_tolerance(const Option& option, const std::vector<std::string>& values,
+                    CommandLine& line) {
+  if (line.tolerance) refuse(std::string(option.name) + " is given twice");
+  const std::optional<double> tolerance = number_named<double>(values[0]);
+  if (!tolerance || !std::isfinite(*tolerance) || *tolerance <= 0) {
+    refuse(std::string(option.name) + " " + values[0] + ": the tolerance must be a positive number");
+  }
+  line.tolerance = *tolerance;
+}
+
+void take_max_nodes(const Option& option, const std::vector<std::string>& values,
+                    CommandLine& line) {
+  if (line.max_nodes) refuse(std::string(option.name) + " is given twice");
+  const std::optional<std::int64_t> nodes = number_named<std::int64_t>(values[0]);
+  if (!nodes || *nodes < 2 || *nodes > std::int64_t{1} << 31) {
+    refuse(std::string(option.name) + " " + values[0] +
+           ": the bound must be a whole number from 2 to 2147483648");
+  }
+  line.max_nodes = *nodes;
+}
+
+// Sets the member of OPTION; VALUES are the values given with it (none, or as many as it
+// takes).
+void take_option(const Option& option, const std::vector<std::string>& values,
                  CommandLine& line) {
   const std::string name(option.name);
+  const std::optional<std::string> value =
+      values.empty() ? std::nullopt : std::optional<std::string>(values[0]);
+  if (option.take != nullptr) {
+    if (values.size() < option.value_count() ||
+        std::any_of(values.begin(), values.end(), [](const std::string& v) { return v.empty(); })) {
+      refuse("missing " + std::string(option.value_name) + " after " + name);
+    }
+    option.take(option, values, line);
+    return;
+  }
   if (option.flag != nullptr) {
     if (value) refuse(name + " takes no value");
     if (line.*option.flag) refuse(name + " is given twice");
@@ -94,8 +195,8 @@ void take_option(const Option& option, const std::optional<std::string>& value,
   line.*option.value = *value;
 }
 
-// Refuses outputs that would overwrite each other, the input file, a problem file or the
-// report file.
+// Refuses outputs that would overwrite each other, the input file, a problem file, the points
+// file of --at or the report file.
 void check_output_files(const CommandLine& line, const std::vector<std::string>& problem_files) {
   std::vector<std::pair<std::string, FileIdentity>> taken = {
       {std::string("the input file ") + kInputFileName, file_identity(kInputFileName)},
@@ -103,6 +204,9 @@ void check_output_files(const CommandLine& line, const std::vector<std::string>&
   };
   for (const std::string& file : problem_files) {
     taken.emplace_back("the problem file " + file, file_identity(file));
+  }
+  if (line.points_file) {
+    taken.emplace_back("the points file " + *line.points_file, file_identity(*line.points_file));
   }
   for (const Option& option : kOptions) {
     if (option.value == nullptr || !(line.*option.value)) continue;
@@ -114,6 +218,22 @@ void check_output_files(const CommandLine& line, const std::vector<std::string>&
       }
     }
     taken.emplace_back("the same file as " + std::string(option.name), identity);
+  }
+  if (line.at_file) {
+    const std::string name = line.points_file ? "--at" : "--at-count";
+    const FileIdentity identity = file_identity(*line.at_file);
+    for (const auto& [owner, other] : taken) {
+      if (same_file(identity, other)) refuse(name + " " + *line.at_file + " names " + owner);
+    }
+  }
+}
+
+// Refuses options that do not go together.
+void check_combinations(const CommandLine& line) {
+  if (line.max_nodes && !line.tolerance) refuse("--max-nodes needs --tolerance");
+  if (line.tolerance && line.order == kLargestRuleOrder) {
+    refuse("--tolerance needs an order below " + std::to_string(kLargestRuleOrder) +
+           ": its estimate compares with the rules of the next order");
   }
 }
 
@@ -138,15 +258,15 @@ CommandLine read_command_line(const std::vector<std::string>& arguments,
     const std::size_t equals = argument.find('=');
     const Option* option = find_option(std::string_view(argument).substr(0, equals));
     if (option == nullptr) refuse("unknown option " + argument.substr(0, equals));
-    std::optional<std::string> value;
-    if (equals != std::string::npos) {
-      value = argument.substr(equals + 1);
-    } else if (!option->value_name.empty() && i + 1 < arguments.size() &&
-               !arguments[i + 1].starts_with("-")) {
-      value = arguments[++i];
+    std::vector<std::string> values;
+    if (equals != std::string::npos) values.push_back(argument.substr(equals + 1));
+    while (values.size() < option->value_count() && i + 1 < arguments.size() &&
+           !arguments[i + 1].starts_with("-")) {
+      values.push_back(arguments[++i]);
     }
-    take_option(*option, value, line);
+    take_option(*option, values, line);
   }
+  check_combinations(line);
   check_output_files(line, problem_files);
   return line;
 }
@@ -180,7 +300,7 @@ std::string help_text(std::string_view program, const std::vector<std::string>& 
                      (problem_files.empty() ? ", both" : ", all") + " in the working directory.\r\n";
   for (const Option& option : kOptions) {
     std::string shown = option_shown(option, ", ");
-    shown.resize(std::max<std::size_t>(shown.size() + 2, 17), ' ');
+    shown.resize(std::max<std::size_t>(shown.size() + 2, 19), ' ');
     text.append("  ").append(shown).append(option.help).append("\r\n");
   }
   return text;

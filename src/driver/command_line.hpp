@@ -1,7 +1,7 @@
 // The command line: the options a run accepts, read before any file is touched.
 //
 // Every option is a long option, given as "--name VALUE" or "--name=VALUE" when it takes a
-// value. No arguments at all is the plain run. An option goes into the table kOptions of
+// value, "--name VALUE1 VALUE2" or "--name=VALUE1 VALUE2" when it takes two. No arguments at all is the plain run. An option goes into the table kOptions of
 // command_line.cpp, which also makes the usage text.
 #pragma once
 
@@ -23,6 +23,11 @@ struct CommandLine {
   std::optional<std::string> tables_file;     // --tables FILE: the problem definition's entries
   bool sparse = false;                        // --sparse: the solve through the sparse system
   std::int32_t order = 0;                     // --order P: local rules of order P (0: none)
+  std::optional<std::string> points_file;     // --at POINTS FILE: the abscissas, one a line
+  std::optional<std::int32_t> point_count;    // --at-count M FILE: M points from A to B
+  std::optional<std::string> at_file;         // FILE of --at or --at-count: values there
+  std::optional<double> tolerance;            // --tolerance TOL: a mesh that meets TOL
+  std::optional<std::int64_t> max_nodes;      // --max-nodes M: the bound of its nodes
 };
 
 // A command line that cannot be run; what() is the one-line reason.
@@ -35,8 +40,10 @@ class CommandLineError : public std::runtime_error {
 // missing value, a value given to an option that takes none, an option given twice, an
 // argument that is not an option, two outputs that name one file or an output that names
 // the input file, the report file or one of PROBLEM_FILES (the files that the program's
-// problem definition reads), and an order of the local rules that they do not have; a name
-// stands for its file as run_files.hpp tells.
+// problem definition reads), an order of the local rules that they do not have, a number
+// that is not one (a tolerance that is not positive, a count below 2), --at with
+// --at-count, --max-nodes without --tolerance, and --tolerance with --order 10 (its estimate
+// needs a rule of a higher order); a name stands for its file as run_files.hpp tells.
 CommandLine read_command_line(const std::vector<std::string>& arguments,
                               const std::vector<std::string>& problem_files);
 

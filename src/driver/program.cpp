@@ -12,6 +12,7 @@
 #include "driver/input_reader.hpp"
 #include "driver/output_file.hpp"
 #include "driver/pause.hpp"
+#include "driver/points_file.hpp"
 #include "driver/report_file.hpp"
 #include "driver/run_files.hpp"
 #include "driver/run_parameters.hpp"
@@ -93,23 +94,32 @@ struct OutputFiles {
   std::optional<OutputFile> solution;
   std::optional<OutputFile> estimate;
   std::optional<OutputFile> tables;
+  std::optional<OutputFile> points;
+  // The points of --at, read once the outputs are open, or the count of --at-count.
+  std::optional<std::string> points_file;
+  std::vector<double> point_abscissas;
+  std::int32_t point_count = 0;
 
-  explicit OutputFiles(const CommandLine& line) {
+  explicit OutputFiles(const CommandLine& line)
+      : points_file(line.points_file), point_count(line.point_count.value_or(0)) {
     if (line.csv_file) solution.emplace(*line.csv_file);
     if (line.estimate_file) estimate.emplace(*line.estimate_file);
     if (line.tables_file) tables.emplace(*line.tables_file);
+    if (line.at_file) points.emplace(*line.at_file);
   }
   void open() {
-    for (std::optional<OutputFile>* file : {&solution, &estimate, &tables}) {
+    for (std::optional<OutputFile>* file : {&solution, &estimate, &tables, &points}) {
       if (*file) (*file)->open();
     }
+    if (points_file) point_abscissas = read_points_file(*points_file);
   }
   ExtraOutputs channels() {
-    return ExtraOutputs{channel(solution), channel(estimate), channel(tables)};
+    return ExtraOutputs{channel(solution), channel(estimate), channel(tables), channel(points),
+                        point_abscissas,   point_count};
   }
   // Removes what a run that ended early did not complete, and older files of those names.
   void discard_incomplete() {
-    for (std::optional<OutputFile>* file : {&solution, &estimate, &tables}) {
+    for (std::optional<OutputFile>* file : {&solution, &estimate, &tables, &points}) {
       if (*file) (*file)->discard();
     }
   }
@@ -128,7 +138,7 @@ int stop(Console& console, int exit_code) {
 // ends by an exception.
 int run(Console& console, std::optional<ReportFile>& report, OutputFiles& outputs,
         const std::vector<std::string>& problem_files, SolvePath path, std::int32_t rule_order,
-        std::FILE* error_out) {
+        const MeshControl& mesh, std::FILE* error_out) {
   InputFile input(kInputFileName);
   check_report_is_no_input(problem_files);
   report.emplace(kReportFileName);
@@ -139,7 +149,7 @@ int run(Console& console, std::optional<ReportFile>& report, OutputFiles& output
     check_run_parameters(p);
     ErrorMessages messages(error_out);
     RunChannels channels{*report, console, nullptr, outputs.channels(), path, &messages,
-                         rule_order};
+                         rule_order, mesh};
     BVPSOL(p.A, p.B, p.R, p.T, p.MPT, p.MDL, p.N, p.MORD, p.MAUX, channels);
   } catch (const RunRejected& rejection) {
     report_rejection(*report, error_out, rejection);
@@ -187,10 +197,15 @@ int run_program(const std::vector<std::string>& arguments, std::string_view prog
   OutputFiles outputs(line);
   int exit_code = 1;
   try {
-    // Local rules of a chosen order exist on the local-rule path only.
-    const SolvePath path =
-        line.sparse || line.order != 0 ? SolvePath::kLocalRules : SolvePath::kGlobalMatrix;
-    exit_code = run(console, report, outputs, problem_files, path, line.order, error_out);
+    // Local rules of a chosen order, and the meshes of a tolerance, exist on the local-rule
+    // path only.
+    const SolvePath path = line.sparse || line.order != 0 || line.tolerance
+                               ? SolvePath::kLocalRules
+                               : SolvePath::kGlobalMatrix;
+    MeshControl mesh;
+    if (line.tolerance) mesh.tolerance = *line.tolerance;
+    if (line.max_nodes) mesh.max_nodes = *line.max_nodes;
+    exit_code = run(console, report, outputs, problem_files, path, line.order, mesh, error_out);
   } catch (const RunStopped& stopped) {
     exit_code = stop(console, stopped.exit_code);
   } catch (const RunTimeError& error) {

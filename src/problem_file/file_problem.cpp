@@ -1,7 +1,9 @@
 // The problem definition of qiro-expr: the equations and conditions are read from the problem
 // file QIRO-PROBLEM.DAT in the working directory, in the notation that
 // problem_file/problem_reader.hpp describes, and written into the tables. The file is read anew
-// on every call, for the N of that call: a condition's point must be a node of its grid.
+// on every call, for the N of that call: a condition's point must be a node of its grid. Its
+// equations can be collocated at the nodes of any mesh (problem/mesh_problem.hpp), the file
+// read for the input's N.
 //
 // A missing problem file is a run-time error like a missing input file (F6416 on OPEN), one
 // that may not be opened F6414, one that cannot be read or goes on past kMaxProblemFileBytes
@@ -15,8 +17,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/run_end.hpp"
+#include "problem/mesh_problem.hpp"
 #include "problem/probdef.hpp"
 #include "problem_file/problem_reader.hpp"
 #include "problem_file/problem_tables.hpp"
@@ -75,16 +79,40 @@ void check_interval(double A, double B) {
   throw RunRejected(std::string("the interval is empty (A = B = ") + value + ")");
 }
 
+// The problem file read for a run of these sizes.
+problem_file::PosedProblem problem_for(const double& A, const double& B, const std::int32_t& R,
+                                       const std::int32_t& MM, const std::int32_t& N,
+                                       const std::int32_t& T, const IntVector& MAUX) {
+  problem_file::RunSizes sizes{A, B, R, MM, N, T, {}};
+  for (std::int32_t j = 1; j <= R; ++j) sizes.MAUX.push_back(MAUX(j));
+  return problem_file::read_problem(read_problem_file(), sizes);
+}
+
+// The equations of the problem file at the nodes of any mesh.
+class FileMeshProblem : public MeshProblem {
+ public:
+  void pose_equations(const double& A, const double& B, const std::int32_t& R,
+                      const std::int32_t& MM, const std::int32_t& N, const std::int32_t& T,
+                      const IntVector& MAUX, const std::vector<double>& X, KeqTable& KEQ,
+                      PeqTable& PEQ, FeqTable& FEQ) const override {
+    const problem_file::PosedProblem problem = problem_for(A, B, R, MM, N, T, MAUX);
+    problem_file::write_problem_equations(problem, X, KEQ, PEQ, FEQ);
+  }
+};
+
 }  // namespace
+
+const MeshProblem* mesh_problem() {
+  static const FileMeshProblem problem;
+  return &problem;
+}
 
 void PROBDEF(const double& A, const double& B, const std::int32_t& R, const std::int32_t& MM,
              const std::int32_t& N, const std::int32_t& T, const IntVector& MAUX, KeqTable& KEQ,
              PeqTable& PEQ, FeqTable& FEQ, BcodeTable& BCODE, BcoefTable& BCOEF, BnodeTable& BNODE,
              BvalVector& BVAL) {
   check_interval(A, B);
-  problem_file::RunSizes sizes{A, B, R, MM, N, T, {}};
-  for (std::int32_t j = 1; j <= R; ++j) sizes.MAUX.push_back(MAUX(j));
-  const problem_file::PosedProblem problem = problem_file::read_problem(read_problem_file(), sizes);
+  const problem_file::PosedProblem problem = problem_for(A, B, R, MM, N, T, MAUX);
   problem_file::write_problem_tables(problem, A, B, N, KEQ, PEQ, FEQ, BCODE, BCOEF, BNODE, BVAL);
 }
 

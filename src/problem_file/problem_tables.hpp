@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "problem/probdef.hpp"
 #include "problem_file/posed_problem.hpp"
@@ -22,5 +23,10 @@ namespace qiro::problem_file {
 void write_problem_tables(const PosedProblem& problem, double A, double B, std::int32_t N,
                           KeqTable& KEQ, PeqTable& PEQ, FeqTable& FEQ, BcodeTable& BCODE,
                           BcoefTable& BCOEF, BnodeTable& BNODE, BvalVector& BVAL);
+
+// Writes the equations of PROBLEM alone, as write_problem_tables does, at the nodes X(0:N) of
+// any mesh (X(0) = A, X(N) = B).
+void write_problem_equations(const PosedProblem& problem, const std::vector<double>& X,
+                             KeqTable& KEQ, PeqTable& PEQ, FeqTable& FEQ);
 
 }  // namespace qiro::problem_file

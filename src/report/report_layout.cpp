@@ -45,6 +45,7 @@ struct ColumnGroup {
   std::int32_t N;
   double A;
   double B;
+  const std::vector<double>* X;
   int first_order;
   int last_column;
 };
@@ -53,7 +54,7 @@ struct ColumnGroup {
 void render_data_row(const RecordFormat& format, const ColumnGroup& group, std::int32_t l,
                      std::string& row) {
   std::array<FieldItem, 2 + kColumnsPerGroup> items{
-      l, node_abscissa(l, group.N, group.A, group.B)};
+      l, node_abscissa(l, group.N, group.A, group.B, group.X)};
   for (int k = 0; k <= group.last_column; ++k) {
     items[2 + k] = group.YSOL(group.J, group.first_order + k, l);
   }
@@ -129,12 +130,13 @@ void write_result_banner(RecordSink& report) {
 void write_closing_line(RecordSink& report) { write_list(report, {kClosingLine}); }
 
 void PRTSOL(RecordSink& report, const Table<double, 3>& YSOL, std::int32_t J, std::int32_t N,
-            std::int32_t LEVEL, double A, double B, std::int32_t /*MM*/, std::int32_t /*R*/) {
+            std::int32_t LEVEL, double A, double B, std::int32_t /*MM*/, std::int32_t /*R*/,
+            const std::vector<double>* X) {
   for (int group = 0; group < kGroupCount; ++group) {
     const int first_order = group * kColumnsPerGroup;
     const int last_column = std::min(LEVEL - first_order, kColumnsPerGroup - 1);
     write_heading_row(report, J, first_order, last_column);
-    write_data_rows(report, {YSOL, J, N, A, B, first_order, last_column});
+    write_data_rows(report, {YSOL, J, N, A, B, X, first_order, last_column});
     write_formatted(report, kTableEndFormat);
     if (first_order + kColumnsPerGroup - 1 >= LEVEL) return;
   }

@@ -10,14 +10,14 @@ namespace qiro {
 
 void write_solution_csv(RecordSink& out, const Table<double, 3>& YSOL,
                         const Table<std::int32_t, 1>& MORD, std::int32_t R, std::int32_t MM,
-                        std::int32_t N, double A, double B) {
+                        std::int32_t N, double A, double B, const std::vector<double>* X) {
   std::string record = "unknown,node,x";
   for (std::int32_t k = 0; k <= MM; ++k) record.append(",d").append(std::to_string(k));
   out.write_record(record);
   for (std::int32_t j = 1; j <= R; ++j) {
     for (std::int32_t l = 0; l <= N; ++l) {
       record = std::to_string(j) + "," + std::to_string(l) + "," +
-               full_precision(node_abscissa(l, N, A, B));
+               full_precision(node_abscissa(l, N, A, B, X));
       for (std::int32_t k = 0; k <= MM; ++k) {
         record.append(",");
         if (k <= MORD(j)) record.append(full_precision(YSOL(j, k, l)));
@@ -29,12 +29,13 @@ void write_solution_csv(RecordSink& out, const Table<double, 3>& YSOL,
 
 void write_points_csv(RecordSink& out, const std::vector<double>& POINTS,
                       const Table<double, 3>& YSOL, const Table<std::int32_t, 1>& MORD,
-                      std::int32_t R, std::int32_t MM, std::int32_t N, double A, double B) {
+                      std::int32_t R, std::int32_t MM, std::int32_t N, double A, double B,
+                      const std::vector<double>* X) {
   std::string record = "unknown,point,x";
   for (std::int32_t k = 0; k <= MM; ++k) record.append(",d").append(std::to_string(k));
   out.write_record(record);
   std::vector<double> nodes;
-  for (std::int32_t l = 0; l <= N; ++l) nodes.push_back(node_abscissa(l, N, A, B));
+  for (std::int32_t l = 0; l <= N; ++l) nodes.push_back(node_abscissa(l, N, A, B, X));
   std::vector<double> D;
   for (std::int32_t j = 1; j <= R; ++j) {
     for (std::size_t p = 0; p < POINTS.size(); ++p) {

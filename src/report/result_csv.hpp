@@ -21,9 +21,12 @@ namespace qiro {
 //   R, MM  in   extents of YSOL
 //   N      in   number of subintervals
 //   A, B   in   ends of the interval
+//   X      in   when given, (0:N) the abscissas of the nodes of a mesh, written in place of
+//               ((B-A)*l)/N + A
 void write_solution_csv(RecordSink& out, const Table<double, 3>& YSOL,
                         const Table<std::int32_t, 1>& MORD, std::int32_t R, std::int32_t MM,
-                        std::int32_t N, double A, double B);
+                        std::int32_t N, double A, double B,
+                        const std::vector<double>* X = nullptr);
 
 // Writes the header record "unknown,point,x,d0,d1,...,dMM", then one record per unknown j and
 // point p (0 first), unknowns outermost: j, p, POINTS(p), and derivative k = 0..MORD(j) of
@@ -36,9 +39,12 @@ void write_solution_csv(RecordSink& out, const Table<double, 3>& YSOL,
 //   R, MM   in   extents of YSOL
 //   N       in   number of subintervals
 //   A, B    in   ends of the interval
+//   X       in   when given, (0:N) the abscissas of the nodes of a mesh; else the nodes are
+//                ((B-A)*l)/N + A
 void write_points_csv(RecordSink& out, const std::vector<double>& POINTS,
                       const Table<double, 3>& YSOL, const Table<std::int32_t, 1>& MORD,
-                      std::int32_t R, std::int32_t MM, std::int32_t N, double A, double B);
+                      std::int32_t R, std::int32_t MM, std::int32_t N, double A, double B,
+                      const std::vector<double>* X = nullptr);
 
 // The estimate of the error of one derivative of one unknown.
 struct EstimateRow {

@@ -14,7 +14,7 @@ PosedProblem create_problem(const double& A, const double& B, std::int32_t MDL,
     for (std::int32_t q = 1; q <= kMaxUnknowns; ++q) tables.BNODE(c, q) = 0;
     for (std::int32_t j = 1; j <= shape.R; ++j) tables.BCODE(c, j) = -3.0;
   }
-  return PosedProblem{A, B, MDL, std::move(shape), std::move(tables)};
+  return PosedProblem{A, B, MDL, std::move(shape), std::move(tables), 0, {}};
 }
 
 }  // namespace qiro

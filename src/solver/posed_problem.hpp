@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "kernels/integration_rules.hpp"
 #include "solver/core_tables.hpp"
@@ -45,6 +46,10 @@ struct PosedProblem {
   // On the local-rule path, the order P of the local rules (rule_order_accepted, N >= P-1);
   // 0 for the rule that MDL names. The global-matrix path takes MDL's rule alone.
   std::int32_t rule_order = 0;
+  // On the local-rule path, the nodes of a mesh of unequal subintervals: (0:N) their
+  // abscissas, strictly monotone from X(0) = A to X(N) = B, in place of A + l*(B-A)/N; empty
+  // for N equal subintervals. The global-matrix path takes equal subintervals alone.
+  std::vector<double> X;
 };
 
 // The order of the rules of a solve: RULE_ORDER, the order of the local rules, when it is not

@@ -34,9 +34,7 @@ std::string orders_disagreement(const OrdersDisagree& error, const SystemShape& 
 
 // Hands the problem tables to PROBDEF through views that check every index and, when MARKS is
 // given, mark every entry that PROBDEF reaches; the entries it must write hold the marker of an
-// unwritten entry until it writes them. Whatever PROBDEF throws ends the run as a broken
-// contract, with a text that can stand in a record of the report; running out of memory is the
-// storage error.
+// unwritten entry until it writes them.
 void call_PROBDEF(PosedProblem& problem, const Table<std::int32_t, 1>& MAUX,
                   ProblemMarks* marks) {
   const SystemShape& shape = problem.shape;
@@ -50,9 +48,17 @@ void call_PROBDEF(PosedProblem& problem, const Table<std::int32_t, 1>& MAUX,
   CheckedTable<std::int32_t, 2> BNODE(tables.BNODE, "BNODE", marks ? &marks->BNODE : nullptr);
   CheckedTable<double, 1> BVAL(tables.BVAL, "BVAL", marks ? &marks->BVAL : nullptr);
   const IntVector aux(MAUX, "MAUX");
-  try {
+  run_problem_definition(shape, [&] {
     PROBDEF(problem.A, problem.B, shape.R, shape.MM, shape.N, shape.T, aux, KEQ, PEQ, FEQ,
             BCODE, BCOEF, BNODE, BVAL);
+  });
+}
+
+}  // namespace
+
+void run_problem_definition(const SystemShape& shape, const std::function<void()>& definition) {
+  try {
+    definition();
   } catch (const TableIndexError& error) {
     throw RunRejected(error.what());
   } catch (const RunTimeError&) {
@@ -74,8 +80,6 @@ void call_PROBDEF(PosedProblem& problem, const Table<std::int32_t, 1>& MAUX,
     throw RunRejected("the problem definition failed: an exception that is no std::exception");
   }
 }
-
-}  // namespace
 
 void pose_by_PROBDEF(PosedProblem& problem, const Table<std::int32_t, 1>& MAUX,
                      OutputSink* listing) {

@@ -10,7 +10,8 @@ namespace qiro {
 
 void write_result_section(RecordSink& report, const Table<double, 3>& YSOL,
                           const Table<std::int32_t, 1>& MORD, std::int32_t R, std::int32_t MM,
-                          std::int32_t N, std::int32_t MPT, double A, double B) {
+                          std::int32_t N, std::int32_t MPT, double A, double B,
+                          const std::vector<double>* X) {
   write_solved_record(report);
   if (MPT >= 0) {
     write_result_banner(report);
@@ -18,7 +19,7 @@ void write_result_section(RecordSink& report, const Table<double, 3>& YSOL,
     use_free_processors(std::int64_t{N} + 1);
     for (std::int32_t j = 1; j <= R; ++j) {
       const std::int32_t LEVEL = std::min(MORD(j), MPT);
-      if (LEVEL >= 0) PRTSOL(report, YSOL, j, N, LEVEL, A, B, MM, R);
+      if (LEVEL >= 0) PRTSOL(report, YSOL, j, N, LEVEL, A, B, MM, R, X);
     }
   }
   write_closing_line(report);

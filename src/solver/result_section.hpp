@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/table.hpp"
 #include "report/record_sink.hpp"
@@ -20,9 +21,12 @@ namespace qiro {
 //   N       in   number of subintervals
 //   MPT     in   print level: highest derivative order printed (none when negative)
 //   A, B    in   ends of the interval
+//   X       in   when given, (0:N) the abscissas of the nodes of a mesh of their own, shown in
+//                place of those of N equal subintervals
 void write_result_section(RecordSink& report, const Table<double, 3>& YSOL,
                           const Table<std::int32_t, 1>& MORD, std::int32_t R, std::int32_t MM,
-                          std::int32_t N, std::int32_t MPT, double A, double B);
+                          std::int32_t N, std::int32_t MPT, double A, double B,
+                          const std::vector<double>* X = nullptr);
 
 // The text that names the first value of the solution that is not finite, in the order of
 // the report: unknown by unknown, derivative by derivative from 0, node by node; empty when

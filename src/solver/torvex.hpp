@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/table.hpp"
 #include "report/record_sink.hpp"
 #include "solver/core_tables.hpp"
+#include "solver/mesh_adaptation/mesh_adaptation.hpp"
 #include "solver/stage_clock.hpp"
 
 namespace qiro {
@@ -18,7 +20,13 @@ struct ExtraOutputs {
   OutputSink* solution = nullptr;  // every derivative at every node in full precision (CSV)
   OutputSink* estimate = nullptr;  // the estimate of the error from coarser grids (CSV)
   OutputSink* tables = nullptr;    // every entry that PROBDEF set, codes decoded
+  OutputSink* points = nullptr;    // every derivative at the points below, interpolated (CSV)
+  // The points of POINTS: these abscissas when POINT_COUNT is 0, else POINT_COUNT (at least
+  // 2) points equally spaced from A to B, A + ((B-A)*p)/(POINT_COUNT-1).
+  std::vector<double> point_abscissas;
+  std::int32_t point_count = 0;
 };
+
 
 // Where the core writes: the report file, and the console for the singular-system message;
 // when given, where it records how long each stage took; the outputs asked for beside the
@@ -33,6 +41,7 @@ struct RunChannels {
   SolvePath path = SolvePath::kGlobalMatrix;  // the system every solve of the run forms
   RecordSink* messages = nullptr;
   std::int32_t rule_order = 0;  // on the local-rule path, the order of the rules; 0: MDL's
+  MeshControl mesh{};           // the meshes of --tolerance, on the local-rule path
 };
 
 // Solves the problem that PROBDEF poses and writes its result tables: create_problem and
@@ -50,7 +59,14 @@ struct RunChannels {
 //   MPT     in  print level: highest derivative order printed (none when negative)
 //   MDL     in  integration rule, handed to INTMAT
 //   NT      in  order of the global system, (N+1)*R + T
-// The order of the local rules is CHANNELS.rule_order (0: the rule MDL names). Ends the run
+// The order of the local rules is CHANNELS.rule_order (0: the rule MDL names). With a
+// tolerance (CHANNELS.mesh), the problem is solved on meshes of its own (adapt_mesh), posed
+// on each by the problem definition's MeshProblem, and the result section, the CSV and the
+// values between the nodes are those of the last mesh, whose node abscissas the tables show;
+// the estimate is then that of the last mesh, the rules of order P against P+2, one row per
+// derivative without an observed order. A tolerance not met is written to the report and the
+// messages after the outputs, and ends the run with RunStopped{2}; a problem definition
+// without meshes ends it with RunRejected before any solve. Ends the run
 // with RunStopped when the system is singular, RunRejected when the problem
 // definition breaks its contract (an exception out of PROBDEF, an entry it had to write and did
 // not, one that is not finite) and, after the result section is written, when the solution is

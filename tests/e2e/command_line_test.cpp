@@ -42,6 +42,27 @@ std::map<std::string, std::string> untouched_files() {
   return {{"QIRO-INPUT.DAT", sample_input()}, {"QIRO-OUTPUT.DAT", kOldReport}};
 }
 
+// What --help shows below the usage of a program built from a problem routine.
+const std::string kHelpBelowUsage =
+    "Solves the problem posed by QIRO-INPUT.DAT and the program's problem definition,\r\n"
+    "and writes the report QIRO-OUTPUT.DAT, both in the working directory.\r\n"
+    "  --csv FILE         write every derivative of every unknown at every node, full "
+    "precision\r\n"
+    "  --estimate FILE    estimate the error by solving again on the grids of N/2 and "
+    "N/4\r\n"
+    "  --tables FILE      list every entry that the problem definition set, codes "
+    "decoded\r\n"
+    "  --sparse           solve through a sparse system, in time linear in N\r\n"
+    "  --order P          local rules of order P (2, 4, 6, 8, 10) on the sparse system\r\n"
+    "  --tolerance TOL    solve on a mesh refined until every printed value meets TOL\r\n"
+    "  --max-nodes M      the most nodes of the mesh of --tolerance (1000000)\r\n"
+    "  --at POINTS FILE   write every derivative at the abscissas of POINTS, "
+    "interpolated\r\n"
+    "  --at-count M FILE  write every derivative at M equally spaced points, "
+    "interpolated\r\n"
+    "  -h, --help         show this text and exit\r\n"
+    "  --version          show the program's name and version and exit\r\n";
+
 TEST(CommandLine, HelpAndVersionTouchNoFile) {
   struct Case {
     std::string program;
@@ -49,33 +70,9 @@ TEST(CommandLine, HelpAndVersionTouchNoFile) {
     std::string shown;
   };
   const Case cases[] = {
-      {"qiro", {"--help"},
-       kUsage +
-           "Solves the problem posed by QIRO-INPUT.DAT and the program's problem definition,\r\n"
-           "and writes the report QIRO-OUTPUT.DAT, both in the working directory.\r\n"
-           "  --csv FILE       write every derivative of every unknown at every node, full "
-           "precision\r\n"
-           "  --estimate FILE  estimate the error by solving again on the grids of N/2 and N/4\r\n"
-           "  --tables FILE    list every entry that the problem definition set, codes decoded\r\n"
-           "  --sparse         solve through a sparse system, in time linear in N\r\n"
-           "  --order P        local rules of order P (2, 4, 6, 8, 10) on the sparse system\r\n"
-           "  -h, --help       show this text and exit\r\n"
-           "  --version        show the program's name and version and exit\r\n"},
+      {"qiro", {"--help"}, kUsage + kHelpBelowUsage},
       {"qiro", {"--version"}, "qiro " QIRO_EXPECTED_VERSION "\r\n"},
-      {"qiro-example-bessel", {"-h"},
-       "usage: qiro-example-bessel [--csv FILE] [--estimate FILE] [--tables FILE] [--sparse] "
-       "[--order P]\r\n"
-       "       qiro-example-bessel -h | --help | --version\r\n"
-       "Solves the problem posed by QIRO-INPUT.DAT and the program's problem definition,\r\n"
-       "and writes the report QIRO-OUTPUT.DAT, both in the working directory.\r\n"
-       "  --csv FILE       write every derivative of every unknown at every node, full "
-       "precision\r\n"
-       "  --estimate FILE  estimate the error by solving again on the grids of N/2 and N/4\r\n"
-       "  --tables FILE    list every entry that the problem definition set, codes decoded\r\n"
-       "  --sparse         solve through a sparse system, in time linear in N\r\n"
-       "  --order P        local rules of order P (2, 4, 6, 8, 10) on the sparse system\r\n"
-       "  -h, --help       show this text and exit\r\n"
-       "  --version        show the program's name and version and exit\r\n"},
+      {"qiro-example-bessel", {"-h"}, usage_of("qiro-example-bessel") + kHelpBelowUsage},
       {"qiro-example-bessel", {"--version"}, "qiro-example-bessel " QIRO_EXPECTED_VERSION "\r\n"},
       {"qiro-test-singular", {"--version", "--csv", "s.csv"},
        "qiro-test-singular " QIRO_EXPECTED_VERSION "\r\n"},

@@ -119,3 +119,81 @@ TEST(Collocation, EstimatesTheErrorOfAProblemPosedByHand) {
 
 }  // namespace
 }  // namespace qiro
+
+namespace qiro {
+namespace {
+
+// The graded mesh x(t) = (exp(2t) - 1)/(exp(2) - 1), t = l/N: its subintervals widen smoothly
+// by a factor of about 7 from A = 0 to B = 1.
+std::vector<double> graded_mesh(std::int32_t N) {
+  std::vector<double> X;
+  for (std::int32_t l = 0; l <= N; ++l) X.push_back(std::expm1(2.0 * l / N) / std::expm1(2.0));
+  X.back() = 1.0;
+  return X;
+}
+
+// y'' = F(x) with y(0) = Y0, y(1) = Y1, posed by hand on the mesh X for the local rules of
+// order P; returns the largest error of y, y', y'' at the nodes against EXACT(k, x).
+double mesh_error(std::int32_t P, const std::vector<double>& X, double (*F)(double),
+                  double (*exact)(int k, double x)) {
+  const OrderTwo orders;
+  const auto N = static_cast<std::int32_t>(X.size() - 1);
+  PosedProblem problem = square_problem(orders, 2, N);
+  for (std::int32_t l = 0; l <= N; ++l) problem.tables.FEQ(1, l) = F(X[l]);
+  problem.tables.BVAL(1) = exact(0, 0.0);
+  problem.tables.BVAL(2) = exact(0, 1.0);
+  problem.rule_order = P;
+  problem.X = X;
+  const std::optional<Table<double, 3>> YSOL = solve_collocation(problem, SolvePath::kLocalRules);
+  EXPECT_TRUE(YSOL.has_value());
+  if (!YSOL) return INFINITY;
+  double error = 0;
+  for (std::int32_t l = 0; l <= N; ++l) {
+    for (int k = 0; k <= 2; ++k) error = std::max(error, std::fabs((*YSOL)(1, k, l) - exact(k, X[l])));
+  }
+  return error;
+}
+
+TEST(Collocation, LocalRulesOnAVaryingMeshAreExactForPolynomialsOfTheirDegree) {
+  // y = x^P: y'' of degree P-2 and y' of degree P-1, which the rules of order P integrate
+  // exactly over every subinterval, whatever its neighbours.
+  struct Case {
+    std::int32_t P;
+    double (*F)(double);
+    double (*exact)(int, double);
+  };
+  const Case cases[] = {
+      {2, [](double) { return 2.0; },
+       [](int k, double x) { return k == 0 ? x * x : k == 1 ? 2 * x : 2.0; }},
+      {4, [](double x) { return 12 * x * x; },
+       [](int k, double x) { return k == 0 ? std::pow(x, 4) : k == 1 ? 4 * std::pow(x, 3) : 12 * x * x; }},
+      {6, [](double x) { return 30 * std::pow(x, 4); },
+       [](int k, double x) { return k == 0 ? std::pow(x, 6) : k == 1 ? 6 * std::pow(x, 5) : 30 * std::pow(x, 4); }},
+      {8, [](double x) { return 56 * std::pow(x, 6); },
+       [](int k, double x) { return k == 0 ? std::pow(x, 8) : k == 1 ? 8 * std::pow(x, 7) : 56 * std::pow(x, 6); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "order " << c.P);
+    EXPECT_LE(mesh_error(c.P, graded_mesh(17), c.F, c.exact), 1e-11);
+  }
+}
+
+TEST(Collocation, LocalRulesOnAVaryingMeshKeepTheirOrder) {
+  // y = sin(pi x), y'' = -pi^2 sin(pi x): halving every subinterval of the graded mesh (the
+  // mesh of 2N is the same map) divides the error by about 2^P.
+  const auto F = [](double x) { return -M_PI * M_PI * std::sin(M_PI * x); };
+  const auto exact = [](int k, double x) {
+    return k == 0 ? std::sin(M_PI * x) : k == 1 ? M_PI * std::cos(M_PI * x)
+                                                : -M_PI * M_PI * std::sin(M_PI * x);
+  };
+  for (const std::int32_t P : {2, 4, 6}) {
+    SCOPED_TRACE(testing::Message() << "order " << P);
+    const double coarse = mesh_error(P, graded_mesh(40), F, exact);
+    const double fine = mesh_error(P, graded_mesh(80), F, exact);
+    const double observed = std::log2(coarse / fine);
+    EXPECT_NEAR(observed, P, 0.3) << coarse << " " << fine;
+  }
+}
+
+}  // namespace
+}  // namespace qiro

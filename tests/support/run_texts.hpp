@@ -14,7 +14,8 @@ inline const std::string kDone = "QIRO DONE!-20230404\r\n";
 // The two lines of usage that a refused command line of PROGRAM shows.
 inline std::string usage_of(const std::string& program) {
   return "usage: " + program +
-         " [--csv FILE] [--estimate FILE] [--tables FILE] [--sparse] [--order P]\r\n"
+         " [--csv FILE] [--estimate FILE] [--tables FILE] [--sparse] [--order P]"
+         " [--tolerance TOL] [--max-nodes M] [--at POINTS FILE] [--at-count M FILE]\r\n"
          "       " + program + " -h | --help | --version\r\n";
 }
 

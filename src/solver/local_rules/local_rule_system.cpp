@@ -131,6 +131,17 @@ void add_relation_row(const DerivativeNumbering& numbering, const EqualSpacingRu
   rows.end_row(0.0);
 }
 
+// The same relation on a mesh: the rule's weights W(0:P-1) for the nodes FIRST.., in the units
+// of the abscissas (mesh_rule_weights).
+void add_mesh_relation_row(const DerivativeNumbering& numbering, std::int32_t P,
+                           std::int32_t first, const std::vector<double>& W, std::int32_t j,
+                           std::int32_t k, std::int32_t l, RowAssembly& rows) {
+  rows.add(numbering.unknown(j, k, l), 1.0);
+  rows.add(numbering.unknown(j, k, l - 1), -1.0);
+  for (std::int32_t q = 0; q < P; ++q) rows.add(numbering.unknown(j, k + 1, first + q), -W[q]);
+  rows.end_row(0.0);
+}
+
 // Condition c: the terms of every code BCODE(c,j), in the order they are read.
 void add_condition_row(const SystemShape& shape, const CoreTables& tables,
                        const DerivativeNumbering& numbering, std::int32_t c, RowAssembly& rows) {
@@ -171,12 +182,13 @@ DerivativeNumbering::DerivativeNumbering(const SystemShape& shape)
 }
 
 SparseSystem assemble_local_rule_system(const SystemShape& shape, CoreTables& tables,
-                                        std::int32_t P, double H) {
+                                        std::int32_t P, double H, const std::vector<double>& X) {
   const DerivativeNumbering numbering(shape);
   const std::int64_t n = (std::int64_t{shape.N} + 1) * numbering.per_node();
   if (n > kLargestIndex) too_large();
   const EqualSpacingRules rules(P);
   const double s = H / static_cast<double>(rules.denominator());
+  std::vector<double> W(static_cast<std::size_t>(P));
   try {
     RowAssembly rows(std::min(entries_at_most(shape, tables, P), kLargestIndex));
     for (std::int32_t l = 0; l <= shape.N; ++l) {
@@ -189,9 +201,19 @@ SparseSystem assemble_local_rule_system(const SystemShape& shape, CoreTables& ta
         }
         continue;
       }
+      if (X.empty()) {
+        for (std::int32_t j = 1; j <= shape.R; ++j) {
+          for (std::int32_t k = 0; k < shape.order(j); ++k) {
+            add_relation_row(numbering, rules, shape.N, s, j, k, l, rows);
+          }
+        }
+        continue;
+      }
+      mesh_rule_weights(P, shape.N, X.data(), l, W.data());
+      const std::int32_t first = stencil_first_node(P, shape.N, l);
       for (std::int32_t j = 1; j <= shape.R; ++j) {
         for (std::int32_t k = 0; k < shape.order(j); ++k) {
-          add_relation_row(numbering, rules, shape.N, s, j, k, l, rows);
+          add_mesh_relation_row(numbering, P, first, W, j, k, l, rows);
         }
       }
     }

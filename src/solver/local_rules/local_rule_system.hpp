@@ -6,6 +6,9 @@
 //
 //   y_j^(k)(x(l)) - y_j^(k)(x(l-1)) = s * (rule of subinterval l applied to y_j^(k+1)),
 //
+// The relations are local, so they hold on a mesh of unequal subintervals too, each rule then
+// the interpolatory rule of its own nodes (mesh_rule_weights), of the same order.
+//
 // for l = 1..N, k = 0..MORD(j)-1. The rules are those of order P of kernels/local_weights.hpp:
 // for P = 2 and 4 the trapezoidal and the cubic rule of AINT (MDL 1 and 2), weight for weight
 // and rounding for rounding; higher orders have no matrix AINT of the specified solve. With these relations in place of AINT the equations and the
@@ -62,14 +65,18 @@ struct SparseSystem {
 //                   hold what they posed, before the rows are arranged by columns
 //   P       in      order of the local rules, accepted by rule_order_accepted; N >= P-1
 //                   (rule_order_of(MDL) for the rule of the specified solve)
-//   H       in      node spacing, (B-A)/N
+//   H       in      node spacing, (B-A)/N, on equal subintervals
+//   X       in      empty for N equal subintervals; else (0:N) the abscissas of the nodes of
+//                   a mesh, strictly monotone from A to B, whose rules are those of
+//                   mesh_rule_weights (kernels/local_weights.hpp), of order P as well
 // Equation i at node l holds PEQ(i,j,k,l) at y_j^(k)(x(l)) for every k <= MORD(j) with
 // KEQ(i,j,k) = 1 and FEQ(i,l) on the right; condition c the weight of each term its codes
 // name, summed in the order they are read, and BVAL(c). Throws RunRejected for a condition
 // code outside the format, and RunTimeError F6773 when the system does not fit in storage or
 // its order or entry count exceeds 2147483647.
 SparseSystem assemble_local_rule_system(const SystemShape& shape, CoreTables& tables,
-                                        std::int32_t P, double H);
+                                        std::int32_t P, double H,
+                                        const std::vector<double>& X = {});
 
 // Copies every derivative of every unknown at every node from the solution of the local-rule
 // system into YSOL.

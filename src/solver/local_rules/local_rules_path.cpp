@@ -17,7 +17,7 @@ std::optional<Table<double, 3>> solve_by_local_rules(PosedProblem& problem, Stag
   {
     const SparseSystem system = assemble_local_rule_system(
         shape, tables, rule_order_of_solve(problem.MDL, problem.rule_order),
-        (problem.B - problem.A) / shape.N);
+        (problem.B - problem.A) / shape.N, problem.X);
     clock.end_stage(&StageTimes::assembly);
     const bool solved = solve_sparse_system(system, kPivotThreshold, x, condition);
     clock.end_stage(&StageTimes::solve);
