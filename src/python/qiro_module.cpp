@@ -339,11 +339,18 @@ void require_points_on(const std::vector<double>& nodes, const ContiguousArray& 
   }
 }
 
-// Every derivative of every unknown of the solution Y on NODES at POINTS, interpolated
-// between the nodes (interpolate_derivatives): one array per unknown j, of the shape
-// (MORD(j)+1,) + POINTS.shape, element (k, p) derivative k at point p.
-py::list interpolate(const ContiguousArray& nodes, const py::list& y, const ContiguousArray& points) {
-  if (nodes.ndim() != 1 || nodes.size() < 2) throw py::value_error("nodes must be 1-D, at least 2");
+// Every derivative of every unknown at POINTS, interpolated between the nodes
+// (interpolate_derivatives), as --at writes them.
+//   nodes   in  (0:N) the abscissas of the nodes, Solution.x
+//   y       in  one array per unknown j, (MORD(j)+1, N+1), Solution.y
+//   points  in  the abscissas, of any shape, each between the first and the last node
+// Returns one array per unknown j, of the shape (MORD(j)+1,) + points.shape, element (k, p)
+// derivative k at point p. Raises ValueError for a point outside the nodes.
+py::list interpolate(const ContiguousArray& nodes, const py::list& y,
+                     const ContiguousArray& points) {
+  if (nodes.ndim() != 1 || nodes.size() < 2) {
+    throw py::value_error("the nodes must be one-dimensional, at least two");
+  }
   const std::vector<double> X(nodes.data(), nodes.data() + nodes.size());
   require_points_on(X, points);
   const auto N = static_cast<std::int64_t>(X.size()) - 1;
