@@ -26,15 +26,19 @@
 #include "base/limits.hpp"
 #include "base/process_limits.hpp"
 #include "base/run_end.hpp"
+#include "kernels/hermite_interpolation.hpp"
+#include "problem/mesh_problem.hpp"
 #include "problem/probdef.hpp"
 #include "problem_file/problem_reader.hpp"
 #include "problem_file/problem_tables.hpp"
+#include "report/full_precision.hpp"
 #include "report/record_sink.hpp"
 #include "report/report_layout.hpp"
 #include "report/result_csv.hpp"
 #include "solver/collocation.hpp"
 #include "solver/conditioning.hpp"
 #include "solver/error_estimate.hpp"
+#include "solver/mesh_adaptation/mesh_sequence.hpp"
 #include "solver/posed_problem.hpp"
 #include "solver/problem_entries.hpp"
 #include "solver/problem_listing.hpp"
@@ -90,12 +94,14 @@ struct Run {
   bool report = false;
   std::int32_t MPT = 0;
   int threads = 0;  // 0: as the program chooses
+  MeshControl mesh;  // a tolerance above 0: solved on meshes of their own
   std::int32_t R() const { return static_cast<std::int32_t>(MORD.bounds(0).extent()); }
 };
 
 // What a call hands back, before it becomes Python objects.
 struct Outcome {
   Table<double, 3> YSOL;
+  std::vector<double> X;  // the nodes of the mesh YSOL is on; empty for the N equal subintervals
   std::vector<EstimateRow> estimate;
   std::string report;
   std::string listing;
@@ -170,6 +176,61 @@ PosedProblem pose_text(const std::string& text, const Run& run, std::int32_t N,
   return problem;
 }
 
+// The equations of a problem text at the nodes of any mesh, the text read for the run's own
+// N equal subintervals (the names N and H of the text are the run's).
+class TextMeshProblem final : public MeshProblem {
+ public:
+  TextMeshProblem(const std::string& text, const Run& run) : text_(text), run_(run) {}
+  void pose_equations(const double& A, const double& B, const std::int32_t& R,
+                      const std::int32_t& MM, const std::int32_t& N, const std::int32_t& T,
+                      const IntVector&, const std::vector<double>& X, KeqTable& KEQ,
+                      PeqTable& PEQ, FeqTable& FEQ) const override {
+    const std::lock_guard<std::mutex> hold(problem_language_lock());
+    const problem_file::RunSizes sizes{A, B, R, MM, N, T, run_.MAUX};
+    const problem_file::PosedProblem read = problem_file::read_problem(text_, sizes);
+    problem_file::write_problem_equations(read, X, KEQ, PEQ, FEQ);
+  }
+
+ private:
+  const std::string& text_;
+  const Run& run_;
+};
+
+// Solves the problem of TEXT, posed on the run's grid as PROBLEM, on meshes of their own until
+// the run's tolerance is met, writes the report and the estimate of the last mesh as RUN asks,
+// and fills OUTCOME. Throws CallEnd (Error) with the program's message when the tolerance is
+// not met within the bound of the nodes.
+void solve_on_text_meshes(const PosedProblem& problem, const std::string& text, const Run& run,
+                          Outcome& outcome) {
+  const SystemShape& shape = problem.shape;
+  const TextMeshProblem definition(text, run);
+  std::optional<AdaptedSolution> adapted =
+      solve_on_meshes(problem, definition, order_table(run.MAUX), run.MPT, run.mesh,
+                      &outcome.times);
+  if (!adapted) throw CallEnd("SingularError", std::string(kSingularMessage));
+  const auto NS = static_cast<std::int32_t>(adapted->X.size() - 1);
+  if (run.report) {
+    TextSink report("\r\n");
+    write_header_block(report, run.A, run.B, shape.R, shape.MM, shape.T, shape.N, run.MDL,
+                       run.MPT);
+    write_result_section(report, adapted->YSOL, run.MORD, shape.R, shape.MM, NS, run.MPT, run.A,
+                         run.B, &adapted->X);
+    outcome.report = std::move(report.text());
+  }
+  const std::string non_finite = first_non_finite_value(shape.R, NS, run.MORD, adapted->YSOL);
+  if (!non_finite.empty()) throw CallEnd("Error", non_finite);
+  if (!adapted->met) throw CallEnd("Error", tolerance_not_met(run.mesh.tolerance, *adapted));
+  if (run.estimate) {
+    outcome.estimate = std::move(adapted->estimate);
+    if (nearly_singular(adapted->condition, SolvePath::kLocalRules,
+                        mesh_equivalent_N(adapted->X))) {
+      flag_ill_conditioned(outcome.estimate);
+    }
+  }
+  outcome.YSOL = std::move(adapted->YSOL);
+  outcome.X = std::move(adapted->X);
+}
+
 // Solves the posed problem, writes the report and the estimate as RUN asks, and fills OUTCOME.
 // POSE_ON poses the same problem on a coarser grid, for the estimate.
 void solve_posed(PosedProblem& problem, const Run& run, const ProblemOnGrid* pose_on,
@@ -236,11 +297,19 @@ Run run_of(double A, double B, std::int32_t N, std::int32_t MDL,
   return run;
 }
 
-// The nodes ((B-A)*l)/N + A, as the report and the CSV give them.
-py::array_t<double> nodes(const Run& run) {
-  py::array_t<double> x(run.N + 1);
+// The number of subintervals of OUTCOME's solution.
+std::int32_t subintervals(const Run& run, const Outcome& outcome) {
+  return outcome.X.empty() ? run.N : static_cast<std::int32_t>(outcome.X.size() - 1);
+}
+
+// The nodes of OUTCOME's solution as the report and the CSV give them: ((B-A)*l)/N + A, or
+// those of its mesh.
+py::array_t<double> nodes(const Run& run, const Outcome& outcome) {
+  const std::int32_t N = subintervals(run, outcome);
+  const std::vector<double>* X = outcome.X.empty() ? nullptr : &outcome.X;
+  py::array_t<double> x(N + 1);
   auto out = x.mutable_unchecked<1>();
-  for (std::int32_t l = 0; l <= run.N; ++l) out(l) = node_abscissa(l, run.N, run.A, run.B);
+  for (std::int32_t l = 0; l <= N; ++l) out(l) = node_abscissa(l, N, run.A, run.B, X);
   return x;
 }
 
@@ -256,6 +325,66 @@ py::array_t<double> unknown(const Table<double, 3>& YSOL, std::int32_t j, std::i
   return y;
 }
 
+using ContiguousArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+// Throws ValueError for a point of POINTS that lies outside the nodes (or is not a number).
+void require_points_on(const std::vector<double>& nodes, const ContiguousArray& points) {
+  const double low = std::min(nodes.front(), nodes.back());
+  const double high = std::max(nodes.front(), nodes.back());
+  const double* x = points.data();
+  for (py::ssize_t p = 0; p < points.size(); ++p) {
+    if (x[p] >= low && x[p] <= high) continue;
+    throw py::value_error("the point " + full_precision(x[p]) +
+                          " lies outside the interval from A to B");
+  }
+}
+
+// Every derivative of every unknown at POINTS, interpolated between the nodes
+// (interpolate_derivatives), as --at writes them.
+//   nodes   in  (0:N) the abscissas of the nodes, Solution.x
+//   y       in  one array per unknown j, (MORD(j)+1, N+1), Solution.y
+//   points  in  the abscissas, of any shape, each between the first and the last node
+// Returns one array per unknown j, of the shape (MORD(j)+1,) + points.shape, element (k, p)
+// derivative k at point p. Raises ValueError for a point outside the nodes.
+py::list interpolate(const ContiguousArray& nodes, const py::list& y,
+                     const ContiguousArray& points) {
+  if (nodes.ndim() != 1 || nodes.size() < 2) {
+    throw py::value_error("the nodes must be one-dimensional, at least two");
+  }
+  const std::vector<double> X(nodes.data(), nodes.data() + nodes.size());
+  require_points_on(X, points);
+  const auto N = static_cast<std::int64_t>(X.size()) - 1;
+  const auto count = static_cast<std::size_t>(points.size());
+  py::list values;
+  for (const py::handle& given : y) {
+    const auto unknown = given.cast<ContiguousArray>();
+    if (unknown.ndim() != 2 || unknown.shape(1) != N + 1 || unknown.shape(0) < 1) {
+      throw py::value_error("every unknown must have the shape (MORD(j)+1, len(nodes))");
+    }
+    const auto M = static_cast<std::int32_t>(unknown.shape(0) - 1);
+    std::vector<py::ssize_t> shape = {static_cast<py::ssize_t>(M) + 1};
+    shape.insert(shape.end(), points.shape(), points.shape() + points.ndim());
+    py::array_t<double> at(shape);
+    double* out = at.mutable_data();
+    {
+      py::gil_scoped_release unlocked;
+      // YSOL(1,k,l) = unknown(k,l): the one unknown as the table the interpolation reads.
+      Table<double, 3> YSOL({Bounds{1, 1}, Bounds{0, M}, Bounds{0, N}});
+      const double* in = unknown.data();
+      for (std::int32_t k = 0; k <= M; ++k) {
+        for (std::int64_t l = 0; l <= N; ++l) YSOL(1, k, l) = in[k * (N + 1) + l];
+      }
+      std::vector<double> D;
+      for (std::size_t p = 0; p < count; ++p) {
+        interpolate_derivatives(X, YSOL, 1, M, points.data()[p], D);
+        for (std::int32_t k = 0; k <= M; ++k) out[k * count + p] = D[static_cast<std::size_t>(k)];
+      }
+    }
+    values.append(at);
+  }
+  return values;
+}
+
 double or_nan(const std::optional<double>& value) {
   return value ? *value : std::numeric_limits<double>::quiet_NaN();
 }
@@ -263,8 +392,9 @@ double or_nan(const std::optional<double>& value) {
 // (x, [y1, ..., yR], estimate rows or None, report or None, listing or None, the seconds of
 // the solver's own stages).
 py::tuple results(const Run& run, const Outcome& outcome) {
+  const std::int32_t N = subintervals(run, outcome);
   py::list y;
-  for (std::int32_t j = 1; j <= run.R(); ++j) y.append(unknown(outcome.YSOL, j, run.MORD(j), run.N));
+  for (std::int32_t j = 1; j <= run.R(); ++j) y.append(unknown(outcome.YSOL, j, run.MORD(j), N));
   py::object estimate = py::none();
   if (run.estimate) {
     py::list rows;
@@ -278,7 +408,7 @@ py::tuple results(const Run& run, const Outcome& outcome) {
   py::object report = run.report ? py::object(py::str(outcome.report)) : py::none();
   py::object listing = run.listing ? py::object(py::str(outcome.listing)) : py::none();
   const StageTimes& t = outcome.times;
-  return py::make_tuple(nodes(run), y, estimate, report, listing,
+  return py::make_tuple(nodes(run, outcome), y, estimate, report, listing,
                         t.assembly + t.solve + t.recovery);
 }
 
@@ -297,8 +427,11 @@ std::vector<std::int32_t> derive_orders(const std::string& text, double A, doubl
 py::tuple solve_text(const std::string& text, double A, double B, std::int32_t N,
                      std::int32_t MDL, const std::vector<std::int32_t>& orders,
                      const std::vector<std::int32_t>& aux, bool sparse, bool estimate,
-                     bool listing, bool report, std::int32_t MPT, int threads) {
-  Run run = run_of(A, B, N, MDL, orders, aux, sparse, MPT, threads);
+                     bool listing, bool report, std::int32_t MPT, int threads, double tolerance,
+                     std::optional<std::int64_t> max_nodes) {
+  Run run = run_of(A, B, N, MDL, orders, aux, sparse || tolerance > 0, MPT, threads);
+  run.mesh.tolerance = tolerance;
+  if (max_nodes) run.mesh.max_nodes = *max_nodes;
   run.estimate = estimate;
   run.listing = listing;
   run.report = report;
@@ -313,6 +446,7 @@ py::tuple solve_text(const std::string& text, double A, double B, std::int32_t N
       PosedProblem problem = pose_text(text, run, run.N, listing ? &tables : nullptr);
       posing.end_stage(&StageTimes::assembly);
       outcome.listing = std::move(tables.text());
+      if (run.mesh.tolerance > 0) return solve_on_text_meshes(problem, text, run, outcome);
       const ProblemOnGrid pose_on = [&](std::int32_t n) { return pose_text(text, run, n, nullptr); };
       solve_posed(problem, run, &pose_on, outcome);
     });
@@ -411,7 +545,8 @@ PYBIND11_MODULE(_core, module) {
   module.def("solve_text", &solve_text, py::arg("text"), py::arg("A"), py::arg("B"), py::arg("N"),
              py::arg("MDL"), py::arg("orders"), py::arg("aux"), py::arg("sparse"),
              py::arg("estimate"), py::arg("tables"), py::arg("report"), py::arg("MPT"),
-             py::arg("threads"));
+             py::arg("threads"), py::arg("tolerance"), py::arg("max_nodes"));
+  module.def("interpolate", &interpolate, py::arg("nodes"), py::arg("y"), py::arg("points"));
   module.def("solve_tables", &solve_tables, py::arg("KEQ"), py::arg("PEQ"), py::arg("FEQ"),
              py::arg("BCODE"), py::arg("BNODE"), py::arg("BCOEF"), py::arg("BVAL"), py::arg("A"),
              py::arg("B"), py::arg("N"), py::arg("MDL"), py::arg("orders"), py::arg("sparse"),

@@ -3,20 +3,13 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "base/table.hpp"
 #include "report/record_sink.hpp"
 #include "solver/posed_problem.hpp"
+#include "solver/problem_definition.hpp"
 
 namespace qiro {
-
-// Runs DEFINITION, a call of the problem definition, and ends the run with what it throws:
-// RunRejected, with a text that can stand in a record of the report, for an index outside a
-// table, a ProblemError or any other exception; RunTimeError F6773 when it runs out of
-// storage; the program's own ends of a run (RunTimeError, RunRejected, RunStopped) as they are;
-// an order of the equations that disagrees with the input's, naming the unknown of SHAPE.
-void run_problem_definition(const SystemShape& shape, const std::function<void()>& definition);
 
 // Has PROBDEF pose the problem: hands it the problem tables through views that check every
 // index (and mark every entry it reaches when LISTING is given), then checks the entries it

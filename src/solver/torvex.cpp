@@ -1,7 +1,6 @@
 #include "solver/torvex.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "solver/conditioning.hpp"
 #include "solver/error_estimate.hpp"
 #include "solver/mesh_adaptation/mesh_posing.hpp"
+#include "solver/mesh_adaptation/mesh_sequence.hpp"
 #include "solver/posed_problem.hpp"
 #include "solver/problem_posing.hpp"
 #include "solver/result_section.hpp"
@@ -63,27 +63,6 @@ std::vector<double> points_of(const ExtraOutputs& outputs, const double& A, cons
   return points;
 }
 
-// A number with a comma between every three digits: 1,000,001.
-std::string with_thousands(std::int64_t number) {
-  const std::string digits = std::to_string(number);
-  std::string shown;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) shown.push_back(',');
-    shown.push_back(digits[i]);
-  }
-  return shown;
-}
-
-// "tolerance 1e-08 not met: estimated error 3.1e-06 with 1,000,001 nodes".
-std::string tolerance_not_met(double tolerance, const AdaptedSolution& solution) {
-  char text[96];
-  std::snprintf(text, sizeof text, "tolerance %g not met: estimated error %.2g with ", tolerance,
-                solution.estimated_error);
-  return std::string(text)
-      .append(with_thousands(static_cast<std::int64_t>(solution.X.size())))
-      .append(" nodes");
-}
-
 // What the solve of a run gives: the solution, on the input's grid or on a mesh of its own,
 // and what the outputs need of it.
 struct RunSolution {
@@ -98,30 +77,16 @@ struct RunSolution {
 };
 
 // The solve on meshes of their own from the input's grid, for the tolerance of CHANNELS.
-std::optional<RunSolution> solve_on_meshes(const PosedProblem& problem,
-                                           const Table<std::int32_t, 1>& MAUX,
-                                           const std::int32_t& MPT, RunChannels& channels) {
+std::optional<RunSolution> solve_on_own_meshes(const PosedProblem& problem,
+                                               const Table<std::int32_t, 1>& MAUX,
+                                               const std::int32_t& MPT, RunChannels& channels) {
   if (!problem_has_meshes()) {
     throw RunRejected(" --tolerance needs a problem that can be posed on any mesh, as a "
                       "problem file of qiro-expr is; this problem definition poses equal "
                       "subintervals only");
   }
-  const MeshConditions conditions = conditions_for_meshes(problem);
-  const SystemShape& shape = problem.shape;
-  std::vector<double> X0;
-  for (std::int32_t l = 0; l <= shape.N; ++l) {
-    X0.push_back(node_abscissa(l, shape.N, problem.A, problem.B));
-  }
-  const MeshSolve solve = [&](const std::vector<double>& X, std::int32_t P, const MeshIterate&,
-                              double& condition) {
-    PosedProblem on_mesh = pose_on_mesh(problem, conditions, MAUX, X);
-    on_mesh.rule_order = P;
-    return solve_collocation(on_mesh, SolvePath::kLocalRules, channels.stage_times, &condition);
-  };
-  const std::int32_t P = rule_order_of_solve(problem.MDL, problem.rule_order);
-  std::optional<AdaptedSolution> adapted =
-      adapt_mesh(X0, conditions.fixed_abscissas, {shape.R, shape.MORD, MPT}, P, channels.mesh,
-                 solve);
+  std::optional<AdaptedSolution> adapted = solve_on_meshes(
+      problem, *mesh_problem(), MAUX, MPT, channels.mesh, channels.stage_times);
   if (!adapted) return std::nullopt;
   RunSolution solution{std::move(adapted->YSOL), adapted->condition, std::move(adapted)};
   return solution;
@@ -154,7 +119,7 @@ void TORVEX(const double& A, const double& B, const std::int32_t& R, const std::
   const RunConditions conditions =
       outputs.estimate != nullptr && !on_meshes ? conditions_of(problem) : RunConditions{};
   const std::optional<RunSolution> solution = on_meshes
-                                                  ? solve_on_meshes(problem, MAUX, MPT, channels)
+                                                  ? solve_on_own_meshes(problem, MAUX, MPT, channels)
                                                   : solve_on_grid(problem, channels);
   if (!solution) stop_singular(channels);
   const Table<double, 3>& YSOL = solution->YSOL;

@@ -9,6 +9,7 @@ collocation in the process, with NumPy arrays in and out.
     ''', interval=(0.0, 1.5), n=200)
     sol.x      # the nodes, shape (N+1,)
     sol.y[0]   # unknown 1, shape (MORD(1)+1, N+1): row k is derivative k
+    sol(0.7)   # every derivative of every unknown at 0.7, interpolated between the nodes
 
 doc/python.md describes every argument.
 """
@@ -42,6 +43,9 @@ class Solution:
     estimate  the error estimate (structured array, ESTIMATE_DTYPE) when asked for, else None
     report    the report's text (what QIRO-OUTPUT.DAT holds) when asked for, else None
     tables    the listing of every table entry set (what --tables writes) when asked for
+
+    sol(x) gives every derivative of every unknown at the abscissas x (a number or an array,
+    each in [A, B]), interpolated between the nodes as --at interpolates them.
     """
 
     def __init__(self, x, y, orders, estimate, report, tables):
@@ -51,6 +55,14 @@ class Solution:
         self.estimate = estimate
         self.report = report
         self.tables = tables
+
+    def __call__(self, x):
+        """Every derivative of every unknown at x, interpolated between the nodes sol.x by
+        two-point Hermite interpolation (what --at writes): one array per unknown j, of the
+        shape (MORD(j)+1,) + shape(x), row k derivative k; at a node, the node's values.
+        Raises ValueError for a point outside [A, B]."""
+        points = np.asarray(x, dtype=np.float64)
+        return _core.interpolate(self.x, self.y, points)
 
     def __repr__(self):
         return (f"<qiro.Solution: {len(self.y)} unknowns of orders {self.orders}, "
@@ -136,7 +148,8 @@ def _orders_of_keq(keq):
 
 
 def solve(problem, interval, n, rule=2, orders=None, aux=(), sparse=False, estimate=False,
-          tables=False, report=False, threads=None, print_level=None):
+          tables=False, report=False, threads=None, print_level=None, tolerance=None,
+          max_nodes=None):
     """Solves a linear boundary value problem on N = n subintervals of interval = (A, B).
 
     problem      the problem in the problem-file language (a string, or a path), or a mapping
@@ -151,16 +164,25 @@ def solve(problem, interval, n, rule=2, orders=None, aux=(), sparse=False, estim
     report       write the report's text into Solution.report
     threads      the number of threads of the solve; None: as the program chooses
     print_level  MPT of the report; None: every derivative
+    tolerance    solve on meshes of their own, refined until the estimated error of every
+                 printed derivative at every node is at most tolerance*(1 + |value|)
+                 (--tolerance; problem text only); sol.x are then the last mesh's nodes
+    max_nodes    the most nodes of those meshes (--max-nodes); None: 1,000,000
     Raises ProblemError, SingularError, StorageError (all qiro.Error), ValueError and
-    TypeError for arguments outside what the solver takes.
+    TypeError for arguments outside what the solver takes, and qiro.Error with the program's
+    message for a tolerance not met within max_nodes.
     """
     A, B = (float(end) for end in interval)
     threads = 0 if threads is None else int(threads)
     if threads < 0:
         raise ValueError("threads must be positive, or None")
+    tolerance, max_nodes = _mesh_control(tolerance, max_nodes)
     if isinstance(problem, Mapping):
         if estimate or tables:
             raise ValueError("estimate and tables need the problem as text")
+        if tolerance:
+            raise ValueError("tolerance needs the problem as text: tables are posed on the "
+                             "N equal subintervals alone, not on the meshes it chooses")
         arrays = _table_arrays(problem)
         orders = _orders_of_keq(arrays["KEQ"]) if orders is None else _int_list("orders", orders)
         _check_run(n, rule, orders)
@@ -182,7 +204,7 @@ def solve(problem, interval, n, rule=2, orders=None, aux=(), sparse=False, estim
         MPT = max(max(orders), 1) if print_level is None else int(print_level)
         x, y, rows, text, listing, seconds = _core.solve_text(
             source, A, B, int(n), rule, orders, aux, bool(sparse), bool(estimate), bool(tables),
-            bool(report), MPT, threads)
+            bool(report), MPT, threads, tolerance, max_nodes)
     if rows is not None:
         rows = np.array(rows, dtype=ESTIMATE_DTYPE)
     solution = Solution(x, y, orders, rows, text, listing)
@@ -190,6 +212,25 @@ def solve(problem, interval, n, rule=2, orders=None, aux=(), sparse=False, estim
     # scripts/bench-python.py.
     solution._core_seconds = seconds
     return solution
+
+
+def _mesh_control(tolerance, max_nodes):
+    """The tolerance (0.0 for none) and the bound of the nodes (None: the solver's own), as
+    the solver takes them."""
+    if tolerance is None:
+        if max_nodes is not None:
+            raise ValueError("max_nodes needs tolerance")
+        return 0.0, None
+    tolerance = float(tolerance)
+    if not (np.isfinite(tolerance) and tolerance > 0):
+        raise ValueError("the tolerance must be a positive number")
+    if max_nodes is None:
+        return tolerance, None
+    if isinstance(max_nodes, bool) or not isinstance(max_nodes, (int, np.integer)):
+        raise TypeError(f"max_nodes must be an integer, not {type(max_nodes).__name__}")
+    if not 2 <= max_nodes <= 2**31:
+        raise ValueError("max_nodes must be a whole number from 2 to 2147483648")
+    return tolerance, int(max_nodes)
 
 
 def _derived_orders(source, A, B, n, aux):

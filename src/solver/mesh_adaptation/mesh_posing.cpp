@@ -9,7 +9,7 @@
 #include "report/report_layout.hpp"
 #include "solver/condition_code.hpp"
 #include "solver/problem_entries.hpp"
-#include "solver/problem_posing.hpp"
+#include "solver/problem_definition.hpp"
 
 namespace qiro {
 
@@ -59,7 +59,8 @@ MeshConditions conditions_for_meshes(const PosedProblem& problem) {
 }
 
 PosedProblem pose_on_mesh(const PosedProblem& equal, const MeshConditions& conditions,
-                          const Table<std::int32_t, 1>& MAUX, std::vector<double> X) {
+                          const MeshProblem& definition, const Table<std::int32_t, 1>& MAUX,
+                          std::vector<double> X) {
   const SystemShape& sizes = equal.shape;
   const auto NX = static_cast<std::int32_t>(X.size() - 1);
   // The order of the global system, which the local-rule path does not form, held to 32 bits.
@@ -88,7 +89,7 @@ PosedProblem pose_on_mesh(const PosedProblem& equal, const MeshConditions& condi
   CheckedTable<double, 2> FEQ(tables.FEQ, "FEQ");
   const IntVector aux(MAUX, "MAUX");
   run_problem_definition(problem.shape, [&] {
-    mesh_problem()->pose_equations(equal.A, equal.B, sizes.R, sizes.MM, sizes.N, sizes.T, aux,
+    definition.pose_equations(equal.A, equal.B, sizes.R, sizes.MM, sizes.N, sizes.T, aux,
                                    X, KEQ, PEQ, FEQ);
   });
   check_problem_entries(problem.shape, tables);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/table.hpp"
+#include "problem/mesh_problem.hpp"
 #include "solver/posed_problem.hpp"
 
 namespace qiro {
@@ -32,18 +33,20 @@ bool problem_has_meshes();
 MeshConditions conditions_for_meshes(const PosedProblem& problem);
 
 // The problem posed on the mesh X: the tables of its shape (N = size of X - 1) created and
-// preset (create_problem), the equations written by mesh_problem() at X, the conditions
+// preset (create_problem), the equations written by DEFINITION at X, the conditions
 // copied with every node index moved to the index of its abscissa in X; then checked
 // (check_problem_entries). A, B, MDL, rule_order from EQUAL, the problem as PROBDEF posed it
 // (its sizes are the input's); X taken as the problem's mesh.
 //   equal       in  the problem posed on the input's grid (its tables are not read)
 //   conditions  in  its conditions (conditions_for_meshes)
+//   definition  in  the problem definition's MeshProblem (mesh_problem(), or a caller's own)
 //   MAUX        in  (1:R) handed to the problem definition unchanged
 //   X           in  (0:NX) abscissas from A to B, strictly monotone, holding every abscissa
 //                   of CONDITIONS.fixed_abscissas exactly
 // Throws RunRejected as pose_by_PROBDEF does, and RunTimeError F6773 when a table cannot be
-// created. Requires problem_has_meshes().
+// created.
 PosedProblem pose_on_mesh(const PosedProblem& equal, const MeshConditions& conditions,
-                          const Table<std::int32_t, 1>& MAUX, std::vector<double> X);
+                          const MeshProblem& definition, const Table<std::int32_t, 1>& MAUX,
+                          std::vector<double> X);
 
 }  // namespace qiro
