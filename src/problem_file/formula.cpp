@@ -2,6 +2,7 @@
 
 #include <muParser.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -12,9 +13,14 @@ namespace qiro::problem_file {
 struct Formula::Evaluator {
   mu::Parser parser;
   double x = 0.0;
+  std::vector<double> variables;
 };
 
 Formula::Formula(const std::string& text, const std::vector<NamedValue>& values)
+    : Formula(text, values, {}) {}
+
+Formula::Formula(const std::string& text, const std::vector<NamedValue>& values,
+                 const std::vector<std::string>& variables)
     : evaluator_(std::make_unique<Evaluator>()), text_(text) {
   mu::Parser& parser = evaluator_->parser;
   try {
@@ -25,9 +31,15 @@ Formula::Formula(const std::string& text, const std::vector<NamedValue>& values)
       }
     }
     parser.DefineVar("x", &evaluator_->x);
+    evaluator_->variables.assign(variables.size(), 0.0);
+    for (std::size_t v = 0; v < variables.size(); ++v) {
+      parser.DefineVar(variables[v], &evaluator_->variables[v]);
+    }
     for (const NamedValue& value : values) parser.DefineConst(value.first, value.second);
     parser.SetExpr(text);
-    depends_on_x_ = parser.GetUsedVar().count("x") != 0;
+    const auto used = parser.GetUsedVar();
+    depends_on_x_ = used.count("x") != 0;
+    varies_ = !used.empty();
   } catch (const mu::Parser::exception_type& error) {
     throw std::invalid_argument("formula " + text + ": " + error.GetMsg());
   }
@@ -44,6 +56,11 @@ double Formula::at(double x) const {
   } catch (const mu::Parser::exception_type& error) {
     throw std::invalid_argument("formula " + text_ + ": " + error.GetMsg());
   }
+}
+
+double Formula::at(double x, std::span<const double> variables) const {
+  std::copy_n(variables.begin(), evaluator_->variables.size(), evaluator_->variables.begin());
+  return at(x);
 }
 
 }  // namespace qiro::problem_file

@@ -24,13 +24,6 @@ int rule_order(std::int32_t MDL) { return MDL == 1 ? 2 : 4; }
 // The least N for which INTMAT builds the rule.
 std::int32_t least_subintervals(std::int32_t MDL) { return MDL == 2 ? 3 : 1; }
 
-// The solution on N subintervals of the same problem, or none when its system is singular.
-std::optional<Table<double, 3>> solve_on(std::int32_t N, const ProblemOnGrid& pose_on,
-                                         SolvePath path) {
-  PosedProblem problem = pose_on(N);
-  return solve_collocation(problem, path);
-}
-
 // The largest |FINE(j,k,fine_step*m) - COARSE(j,k,coarse_step*m)| over m = 0..M; NaN when a
 // difference is not a number.
 double largest_difference(const Table<double, 3>& fine, std::int32_t fine_step,
@@ -110,6 +103,15 @@ void estimate_row(EstimateRow& row, const Table<double, 3>& YSOL, std::int32_t N
 
 std::vector<EstimateRow> estimate_error(const PosedProblem& problem, const ProblemOnGrid& pose_on,
                                         SolvePath path, const Table<double, 3>& YSOL) {
+  const SolutionOnGrid solve_on = [&](std::int32_t N) {
+    PosedProblem coarser = pose_on(N);
+    return solve_collocation(coarser, path);
+  };
+  return estimate_error(problem, solve_on, YSOL);
+}
+
+std::vector<EstimateRow> estimate_error(const PosedProblem& problem, const SolutionOnGrid& solve_on,
+                                        const Table<double, 3>& YSOL) {
   const std::int32_t N = problem.shape.N, R = problem.shape.R, MDL = problem.MDL;
   const Table<std::int32_t, 1>& MORD = *problem.shape.MORD;
   std::vector<EstimateRow> rows;
@@ -124,7 +126,7 @@ std::vector<EstimateRow> estimate_error(const PosedProblem& problem, const Probl
   CoarserLevels levels;
   if (no_estimate == nullptr) {
     try {
-      levels.half = solve_on(N / 2, pose_on, path);
+      levels.half = solve_on(N / 2);
     } catch (const RunRejected& rejection) {
       throw RunRejected("the estimate's grid of n = " + std::to_string(N / 2) + ": " +
                         rejection.what());
@@ -133,7 +135,7 @@ std::vector<EstimateRow> estimate_error(const PosedProblem& problem, const Probl
   }
   if (levels.half && (N / 2) % 2 == 0 && N / 4 >= least) {
     try {
-      levels.quarter = solve_on(N / 4, pose_on, path);
+      levels.quarter = solve_on(N / 4);
     } catch (const RunRejected&) {
       // The third level only checks the order: a problem not posed on it goes without.
     }

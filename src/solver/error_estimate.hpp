@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "base/table.hpp"
@@ -30,6 +31,11 @@ namespace qiro {
 // Poses the problem whose error is estimated on N subintervals, as it was posed on the run's
 // own grid (by PROBDEF in a run); throws RunRejected when it cannot be posed there.
 using ProblemOnGrid = std::function<PosedProblem(std::int32_t N)>;
+
+// Solves the problem whose error is estimated on N subintervals (by Newton's method for a
+// nonlinear problem); none when its system is singular, RunRejected when it cannot be posed or
+// solved there.
+using SolutionOnGrid = std::function<std::optional<Table<double, 3>>(std::int32_t N)>;
 
 // Estimates the error of YSOL for every derivative k = 0..MORD(j) of every unknown j, in that
 // order (unknowns outermost). The flag of a row is empty where the estimate can be trusted,
@@ -54,5 +60,9 @@ using ProblemOnGrid = std::function<PosedProblem(std::int32_t N)>;
 // N/2; RunTimeError F6773 when the tables of a coarser solve cannot be created.
 std::vector<EstimateRow> estimate_error(const PosedProblem& problem, const ProblemOnGrid& pose_on,
                                         SolvePath path, const Table<double, 3>& YSOL);
+
+// The same, the coarser solutions made by SOLVE_ON.
+std::vector<EstimateRow> estimate_error(const PosedProblem& problem, const SolutionOnGrid& solve_on,
+                                        const Table<double, 3>& YSOL);
 
 }  // namespace qiro

@@ -7,6 +7,7 @@
 #include "base/table.hpp"
 #include "report/record_sink.hpp"
 #include "solver/core_tables.hpp"
+#include "solver/newton/nonlinear_run.hpp"
 #include "solver/stage_clock.hpp"
 
 namespace qiro {
@@ -29,12 +30,17 @@ struct RunChannels {
   StageTimes* stage_times = nullptr;
   ExtraOutputs outputs{};
   SolvePath path = SolvePath::kGlobalMatrix;  // the system every solve of the run forms
+  NonlinearSettings nonlinear{};              // how a nonlinear problem is solved
 };
 
 // Solves the problem that PROBDEF poses and writes its result tables: create_problem and
 // pose_by_PROBDEF, then solve_collocation on the path of CHANNELS, then the result section;
 // then, as CHANNELS asks, the estimate of the error (estimate_error) and the outputs beside
-// the report.
+// the report. A nonlinear problem (NONLINEAR_DEFINITION, problem/linearisation.hpp) is solved
+// instead by Newton's method through every step of its continuation (solve_continued), the
+// coarser grids of the estimate from the solution restricted to them; the listing is the
+// linearisation at the solution, and a record after the closing line says how many iterations
+// the method took and its last correction.
 //   A, B    in  ends of the interval
 //   R       in  number of equations and unknown functions
 //   MM      in  largest derivative order, at least 1
@@ -48,7 +54,8 @@ struct RunChannels {
 // Ends the run with RunStopped when the system is singular, RunRejected when the problem
 // definition breaks its contract (an exception out of PROBDEF, an entry it had to write and did
 // not, one that is not finite) and, after the result section is written, when the solution is
-// not finite; and RunTimeError F6773 when a table cannot be created.
+// not finite or Newton's method fails (the section then holds the last iterate it accepted);
+// and RunTimeError F6773 when a table cannot be created.
 void TORVEX(const double& A, const double& B, const std::int32_t& R, const std::int32_t& MM,
             const std::int32_t& N, const std::int32_t& T, const Table<std::int32_t, 1>& MORD,
             const Table<std::int32_t, 1>& MAUX, const std::int32_t& MPT,
