@@ -1,6 +1,7 @@
 #include "driver/command_line.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <utility>
 
@@ -24,6 +25,7 @@ struct Option {
   bool CommandLine::*flag;
   std::optional<std::string> CommandLine::*value;
   bool ends_program;
+  bool names_output = true;  // for an option with a value: the value is a file written
 };
 
 constexpr Option kOptions[] = {
@@ -35,6 +37,12 @@ constexpr Option kOptions[] = {
      nullptr, &CommandLine::tables_file, false},
     {"--sparse", "", "solve through a sparse system, in time linear in N", &CommandLine::sparse,
      nullptr, false},
+    {"--guess", "FILE", "start Newton's method from a solution written by --csv",
+     nullptr, &CommandLine::guess_file, false, false},
+    {"--newton-tol", "VALUE", "Newton's method: tolerance of the scaled correction (1e-10)",
+     nullptr, &CommandLine::newton_tol_text, false, false},
+    {"--newton-max", "COUNT", "Newton's method: the most linear solves (50)",
+     nullptr, &CommandLine::newton_max_text, false, false},
     {"--help", "", "show this text and exit", &CommandLine::help, nullptr, true},
     {"--version", "", "show the program's name and version and exit", &CommandLine::version,
      nullptr, true},
@@ -83,7 +91,7 @@ void check_output_files(const CommandLine& line) {
       {std::string("the report file ") + kReportFileName, file_identity(kReportFileName)},
   };
   for (const Option& option : kOptions) {
-    if (option.value == nullptr || !(line.*option.value)) continue;
+    if (option.value == nullptr || !option.names_output || !(line.*option.value)) continue;
     const std::string& file = *(line.*option.value);
     const std::filesystem::path identity = file_identity(file);
     for (const auto& [owner, other] : taken) {
@@ -98,6 +106,29 @@ std::string option_shown(const Option& option) {
   std::string shown(option.name);
   if (!option.value_name.empty()) shown.append(" ").append(option.value_name);
   return shown;
+}
+
+// The values of --newton-tol and --newton-max, when given.
+void read_newton_controls(CommandLine& line) {
+  if (line.newton_tol_text) {
+    const std::string& text = *line.newton_tol_text;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0' || !(value > 0 && value < 1)) {
+      refuse("--newton-tol " + text + ": a tolerance is a number above 0 and below 1");
+    }
+    line.newton_tol = value;
+  }
+  if (line.newton_max_text) {
+    const std::string& text = *line.newton_max_text;
+    const bool digits = !text.empty() && text.size() <= 6 &&
+                        text.find_first_not_of("0123456789") == std::string::npos;
+    const long value = digits ? std::stol(text) : 0;
+    if (value < 1 || value > 100000) {
+      refuse("--newton-max " + text + ": the most iterations is an integer 1..100000");
+    }
+    line.newton_max = static_cast<std::int32_t>(value);
+  }
 }
 
 }  // namespace
@@ -120,6 +151,7 @@ CommandLine read_command_line(const std::vector<std::string>& arguments) {
     take_option(*option, value, line);
   }
   check_output_files(line);
+  read_newton_controls(line);
   return line;
 }
 

@@ -8,6 +8,7 @@
 #include "base/run_end.hpp"
 #include "driver/command_line.hpp"
 #include "driver/console.hpp"
+#include "driver/guess_file.hpp"
 #include "driver/input_file.hpp"
 #include "driver/input_reader.hpp"
 #include "driver/output_file.hpp"
@@ -90,6 +91,20 @@ struct OutputFiles {
   static OutputSink* channel(std::optional<OutputFile>& file) { return file ? &*file : nullptr; }
 };
 
+// The progress of Newton's method on standard error, one line per record.
+class ErrorLines final : public RecordSink {
+ public:
+  explicit ErrorLines(std::FILE* error_out) : error_out_(error_out) {}
+  void write_record(std::string_view record) override {
+    write_error_text(error_out_, record);
+    write_error_text(error_out_, "\r\n");
+    std::fflush(error_out_);
+  }
+
+ private:
+  std::FILE* error_out_;
+};
+
 int stop(Console& console, int exit_code) {
   console.end_pending_line();
   console.write_text("Stop - Program terminated.\r\n");
@@ -99,14 +114,20 @@ int stop(Console& console, int exit_code) {
 // Connects the files, reads and checks the input, solves and pauses; returns the exit code or
 // ends by an exception.
 int run(Console& console, std::optional<ReportFile>& report, OutputFiles& outputs,
-        SolvePath path, std::FILE* error_out) {
+        const CommandLine& line, std::FILE* error_out) {
   InputFile input(kInputFileName);
   report.emplace(kReportFileName);
   try {
     InputReader reader(input, input.name());
     const RunParameters p = read_run_parameters(reader);
     check_run_parameters(p);
+    const SolvePath path = line.sparse ? SolvePath::kLocalRules : SolvePath::kGlobalMatrix;
     RunChannels channels{*report, console, nullptr, outputs.channels(), path};
+    std::optional<SolutionOnNodes> guess;
+    if (line.guess_file) guess = read_guess_file(*line.guess_file);
+    ErrorLines progress(error_out);
+    channels.nonlinear = NonlinearSettings{{line.newton_tol, line.newton_max},
+                                           guess ? &*guess : nullptr, &progress};
     BVPSOL(p.A, p.B, p.R, p.T, p.MPT, p.MDL, p.N, p.MORD, p.MAUX, channels);
   } catch (const RunRejected& rejection) {
     report_rejection(*report, error_out, rejection);
@@ -150,8 +171,7 @@ int run_program(const std::vector<std::string>& arguments, std::string_view prog
   OutputFiles outputs(line);
   int exit_code = 1;
   try {
-    const SolvePath path = line.sparse ? SolvePath::kLocalRules : SolvePath::kGlobalMatrix;
-    exit_code = run(console, report, outputs, path, error_out);
+    exit_code = run(console, report, outputs, line, error_out);
   } catch (const RunStopped& stopped) {
     exit_code = stop(console, stopped.exit_code);
   } catch (const RunTimeError& error) {

@@ -102,11 +102,11 @@ TEST(CommandLine, RefusalsSayWhy) {
 
 TEST(CommandLine, UsageHelpAndVersion) {
   EXPECT_EQ(usage_text("qiro"),
-            "usage: qiro [--csv FILE] [--estimate FILE] [--tables FILE] [--sparse]\r\n"
+            "usage: qiro [--csv FILE] [--estimate FILE] [--tables FILE] [--sparse] [--guess FILE] [--newton-tol VALUE] [--newton-max COUNT]\r\n"
             "       qiro --help | --version\r\n");
   EXPECT_EQ(help_text("qiro-example-bessel"),
             "usage: qiro-example-bessel [--csv FILE] [--estimate FILE] [--tables FILE] "
-            "[--sparse]\r\n"
+            "[--sparse] [--guess FILE] [--newton-tol VALUE] [--newton-max COUNT]\r\n"
             "       qiro-example-bessel --help | --version\r\n"
             "Solves the problem posed by QIRO-INPUT.DAT and the program's problem definition,\r\n"
             "and writes the report QIRO-OUTPUT.DAT, both in the working directory.\r\n"
@@ -115,6 +115,9 @@ TEST(CommandLine, UsageHelpAndVersion) {
             "  --estimate FILE  estimate the error by solving again on the grids of N/2 and N/4\r\n"
             "  --tables FILE    list every entry that the problem definition set, codes decoded\r\n"
             "  --sparse         solve through a sparse system, in time linear in N\r\n"
+            "  --guess FILE     start Newton's method from a solution written by --csv\r\n"
+            "  --newton-tol VALUE  Newton's method: tolerance of the scaled correction (1e-10)\r\n"
+            "  --newton-max COUNT  Newton's method: the most linear solves (50)\r\n"
             "  --help           show this text and exit\r\n"
             "  --version        show the program's name and version and exit\r\n");
   EXPECT_EQ(version_text("qiro"), "qiro " QIRO_EXPECTED_VERSION "\r\n");

@@ -25,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kUsage =
-    "usage: qiro [--csv FILE] [--estimate FILE] [--tables FILE] [--sparse]\r\n"
+    "usage: qiro [--csv FILE] [--estimate FILE] [--tables FILE] [--sparse] [--guess FILE] [--newton-tol VALUE] [--newton-max COUNT]\r\n"
     "       qiro --help | --version\r\n";
 
 const std::string kOldReport = "an older report\r\n";
@@ -60,6 +60,9 @@ TEST(CommandLine, HelpAndVersionTouchNoFile) {
            "  --estimate FILE  estimate the error by solving again on the grids of N/2 and N/4\r\n"
            "  --tables FILE    list every entry that the problem definition set, codes decoded\r\n"
            "  --sparse         solve through a sparse system, in time linear in N\r\n"
+            "  --guess FILE     start Newton's method from a solution written by --csv\r\n"
+            "  --newton-tol VALUE  Newton's method: tolerance of the scaled correction (1e-10)\r\n"
+            "  --newton-max COUNT  Newton's method: the most linear solves (50)\r\n"
            "  --help           show this text and exit\r\n"
            "  --version        show the program's name and version and exit\r\n"},
       {"qiro", {"--version"}, "qiro " QIRO_EXPECTED_VERSION "\r\n"},

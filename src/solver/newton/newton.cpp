@@ -26,6 +26,7 @@ struct Outcome {
   std::optional<Correction> correction;
   const char* failure = nullptr;  // why there is none
   bool accepted = false;          // the step that reached the iterate is taken
+  ProblemTables tables;           // the linearisation it solved
 };
 
 std::string number_text(const char* format, double value) {
@@ -63,18 +64,28 @@ double derivative_size(const Table<double, 3>& U, const Table<double, 3>& D, std
   return size > 0 ? size : 1;
 }
 
-// Fills the scaled size of the correction C at the iterate U, and where it is largest.
-void measure(Correction& c, const Table<double, 3>& U, const PosedProblem& frame) {
+// The sizes of every derivative of every unknown at the iterate U + D: SIZE(j,k,0).
+Table<double, 3> sizes_at(const Table<double, 3>& U, const Table<double, 3>& D,
+                          const PosedProblem& frame) {
   const SystemShape& shape = frame.shape;
   const double length = std::fabs(frame.B - frame.A);
+  Table<double, 3> size({Bounds{1, shape.R}, Bounds{0, shape.MM}, Bounds{0, 0}});
+  for (std::int32_t j = 1; j <= shape.R; ++j) {
+    const std::int32_t m = shape.order(j);
+    for (std::int32_t k = 0; k <= m; ++k) size(j, k, 0) = derivative_size(U, D, j, k, m, shape.N, length);
+  }
+  return size;
+}
+
+// The size of the correction C scaled by SIZE (sizes_at), and where it is largest.
+void measure(Correction& c, const Table<double, 3>& size, const PosedProblem& frame) {
+  const SystemShape& shape = frame.shape;
   const double H = (frame.B - frame.A) / shape.N;
   c.size = 0;
   for (std::int32_t j = 1; j <= shape.R; ++j) {
-    const std::int32_t m = shape.order(j);
-    for (std::int32_t k = 0; k <= m; ++k) {
-      const double size = derivative_size(U, c.d, j, k, m, shape.N, length);
+    for (std::int32_t k = 0; k <= shape.order(j); ++k) {
       for (std::int32_t l = 0; l <= shape.N; ++l) {
-        const double scaled = std::fabs(c.d(j, k, l)) / size;
+        const double scaled = std::fabs(c.d(j, k, l)) / size(j, k, 0);
         if (scaled > c.size || std::isnan(scaled)) {
           c.size = scaled;
           c.unknown = j;
@@ -85,17 +96,37 @@ void measure(Correction& c, const Table<double, 3>& U, const PosedProblem& frame
   }
 }
 
-// The correction at the iterate U: the linearisation posed there and solved.
+// The correction at the iterate U: the linearisation posed there and solved; its size scaled by
+// SIZE where given (the scale of the correction it is compared with), else by the sizes at its
+// own full step.
 Outcome correction_at(const Table<double, 3>& U, const PosedProblem& frame,
-                      const LinearisationAt& linearise, SolvePath path, StageTimes* stage_times) {
+                      const LinearisationAt& linearise, SolvePath path, StageTimes* stage_times,
+                      const Table<double, 3>* size) {
   PosedProblem problem = create_problem(frame.A, frame.B, frame.MDL, frame.shape);
   linearise(U, problem);
+  ProblemTables tables = problem.tables;
   std::optional<Table<double, 3>> d = solve_collocation(problem, path, stage_times);
-  if (!d) return {std::nullopt, "the linearisation is singular"};
+  if (!d) return {std::nullopt, "the linearisation is singular", false, {}};
   Correction c{std::move(*d)};
-  measure(c, U, frame);
-  if (!std::isfinite(c.size)) return {std::nullopt, "the correction is not finite"};
-  return {std::move(c), nullptr};
+  measure(c, size != nullptr ? *size : sizes_at(U, c.d, frame), frame);
+  if (!std::isfinite(c.size)) return {std::nullopt, "the correction is not finite", false, {}};
+  return {std::move(c), nullptr, false, std::move(tables)};
+}
+
+// The simplified correction at a trial iterate: the linearisation of the accepted iterate
+// (TABLES) with the residual at the trial (the right-hand sides of TRIAL), solved; its size
+// scaled by SIZE. None when the system is singular.
+std::optional<double> simplified_size(const ProblemTables& tables, const ProblemTables& trial,
+                                      const PosedProblem& frame, SolvePath path,
+                                      StageTimes* stage_times, const Table<double, 3>& size) {
+  PosedProblem problem{frame.A, frame.B, frame.MDL, frame.shape, tables};
+  problem.tables.FEQ = trial.FEQ;
+  problem.tables.BVAL = trial.BVAL;
+  std::optional<Table<double, 3>> d = solve_collocation(problem, path, stage_times);
+  if (!d) return std::nullopt;
+  Correction c{std::move(*d)};
+  measure(c, size, frame);
+  return c.size;
 }
 
 // U + LAMBDA * D on the orders 0..MORD(j) of every unknown.
@@ -163,6 +194,8 @@ class NewtonIteration {
   StageTimes* stage_times_;
   std::int32_t iterations_ = 0;
   std::optional<Correction> last_;  // the correction at the last accepted iterate
+  Table<double, 3> last_scale_;      // the sizes it is measured by
+  ProblemTables last_tables_;        // the linearisation it solves
 };
 
 // One linear solve at the iterate U, reached with the damping factor LAMBDA; its line told.
@@ -172,10 +205,11 @@ Outcome NewtonIteration::solve_at(const Table<double, 3>& U, double lambda) {
   if (!finite_iterate(frame_.shape, U)) {
     outcome.failure = "the iterate is not finite";
   } else if (!last_) {
-    outcome = correction_at(U, frame_, linearise_, path_, stage_times_);
+    outcome = correction_at(U, frame_, linearise_, path_, stage_times_, nullptr);
   } else {
     try {
-      outcome = correction_at(U, frame_, linearise_, path_, stage_times_);
+      // Measured in the scale of the correction it is compared with.
+      outcome = correction_at(U, frame_, linearise_, path_, stage_times_, &last_scale_);
     } catch (const RunRejected&) {
       // A linearisation that is not finite at a trial step (exp of a large iterate) is a
       // step too long.
@@ -189,6 +223,15 @@ Outcome NewtonIteration::solve_at(const Table<double, 3>& U, double lambda) {
   outcome.accepted = outcome.correction &&
                      (!last_ || outcome.correction->size <= controls_.tolerance ||
                       outcome.correction->size <= (1 - lambda / 4) * last_->size);
+  if (outcome.correction && !outcome.accepted) {
+    // The Newton correction did not shrink enough: the test on the simplified correction
+    // decides, the one that the theory of the damped method bounds.
+    const std::optional<double> simplified = simplified_size(
+        last_tables_, outcome.tables, frame_, path_, stage_times_, last_scale_);
+    outcome.accepted = simplified && *simplified <= (1 - lambda / 4) * last_->size;
+    line += ", simplified correction " +
+            (simplified ? number_text("%.1e", *simplified) : std::string("singular"));
+  }
   tell(outcome.accepted || !last_ ? line : line + ", rejected");
   return outcome;
 }
@@ -210,6 +253,8 @@ NewtonResult NewtonIteration::solve(const Table<double, 3>& first) {
                         U);
   }
   last_ = std::move(start.correction);
+  last_tables_ = std::move(start.tables);
+  last_scale_ = sizes_at(U, last_->d, frame_);
   double lambda = 1;
   for (;;) {
     if (last_->size <= controls_.tolerance) {
@@ -224,6 +269,10 @@ NewtonResult NewtonIteration::solve(const Table<double, 3>& first) {
       if (next.accepted) {
         U = std::move(trial);
         last_ = std::move(next.correction);
+        last_tables_ = std::move(next.tables);
+        // From now on in the scale of its own full step.
+        last_scale_ = sizes_at(U, last_->d, frame_);
+        measure(*last_, last_scale_, frame_);
         lambda = std::min(1.0, 2 * lambda);
         break;
       }
