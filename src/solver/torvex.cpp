@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "solver/conditioning.hpp"
 #include "solver/error_estimate.hpp"
 #include "solver/mesh_adaptation/mesh_posing.hpp"
+#include "solver/newton/newton.hpp"
+#include "solver/newton/nonlinear_run.hpp"
 #include "solver/posed_problem.hpp"
 #include "solver/problem_posing.hpp"
 #include "solver/result_section.hpp"
@@ -61,6 +64,11 @@ std::vector<double> points_of(const ExtraOutputs& outputs, const double& A, cons
   const std::int32_t last = outputs.point_count - 1;
   for (std::int32_t p = 0; p <= last; ++p) points.push_back(node_abscissa(p, last, A, B));
   return points;
+}
+
+// The points of OUTPUTS.points when it is asked for (points_of), else none.
+std::vector<double> points_in(const ExtraOutputs& outputs, const double& A, const double& B) {
+  return outputs.points != nullptr ? points_of(outputs, A, B) : std::vector<double>{};
 }
 
 // A number with a comma between every three digits: 1,000,001.
@@ -127,6 +135,53 @@ std::optional<RunSolution> solve_on_meshes(const PosedProblem& problem,
   return solution;
 }
 
+// The shape of the same problem on n subintervals. Smaller than the order of the run's own
+// system, so NT fits 32 bits.
+SystemShape shape_on(const SystemShape& shape, std::int32_t n) {
+  const auto nt = static_cast<std::int32_t>((std::int64_t{n} + 1) * shape.R + shape.T);
+  return make_shape(shape.R, shape.MM, n, shape.T, nt, *shape.MORD);
+}
+
+// Writes the warning of a nearly singular system to the messages; whether it is one.
+bool warn_if_ill_conditioned(const RunSolution& solution, const SystemShape& shape,
+                             RunChannels& channels) {
+  const bool on_meshes = solution.adapted.has_value();
+  const bool ill_conditioned =
+      nearly_singular(solution.condition, channels.path,
+                      on_meshes ? mesh_equivalent_N(*solution.X())
+                                : static_cast<double>(solution.N(shape.N)));
+  if (ill_conditioned && channels.messages != nullptr) {
+    channels.messages->write_record(nearly_singular_warning(solution.condition));
+  }
+  return ill_conditioned;
+}
+
+// Writes the outputs beside the report of a solved run: the solution, the estimate and the
+// values at the points.
+void write_outputs(const RunSolution& solution, const std::vector<EstimateRow>& estimate,
+                   const std::vector<double>& points, const PosedProblem& frame,
+                   RunChannels& channels) {
+  const ExtraOutputs& outputs = channels.outputs;
+  const SystemShape& shape = frame.shape;
+  const Table<std::int32_t, 1>& MORD = *shape.MORD;
+  const std::int32_t NS = solution.N(shape.N);
+  const double A = frame.A, B = frame.B;
+  if (outputs.solution != nullptr) {
+    write_solution_csv(*outputs.solution, solution.YSOL, MORD, shape.R, shape.MM, NS, A, B,
+                       solution.X());
+    outputs.solution->complete();
+  }
+  if (outputs.estimate != nullptr) {
+    write_estimate_csv(*outputs.estimate, estimate);
+    outputs.estimate->complete();
+  }
+  if (outputs.points != nullptr) {
+    write_points_csv(*outputs.points, points, solution.YSOL, MORD, shape.R, shape.MM, NS, A, B,
+                     solution.X());
+    outputs.points->complete();
+  }
+}
+
 // The solve on the input's grid, on the path of CHANNELS.
 std::optional<RunSolution> solve_on_grid(PosedProblem& problem, RunChannels& channels) {
   double condition = 0;
@@ -136,6 +191,97 @@ std::optional<RunSolution> solve_on_grid(PosedProblem& problem, RunChannels& cha
   return RunSolution{std::move(*YSOL), condition, std::nullopt};
 }
 
+std::string number_text(const char* format, double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// The record after the closing line of a nonlinear problem: the iterations and the last
+// correction.
+std::string newton_record(const ContinuedSolution& solution) {
+  const std::string iterations = std::to_string(solution.last.iterations) + " iterations";
+  std::string text = "Newton's method converged";
+  if (solution.steps > 1) {
+    text += " at " + solution.step_text + " in " + iterations + " (" +
+            std::to_string(solution.iterations) + " in the " + std::to_string(solution.steps) +
+            " steps of the continuation)";
+  } else {
+    text += " in " + iterations;
+  }
+  return text + ": last correction " + number_text("%.1e", solution.last.correction);
+}
+
+// The estimate of the error of the nonlinear problem's solution YSOL on the grid of FRAME:
+// each coarser grid solved by Newton's method from YSOL restricted to it, at the last step of
+// the continuation; CONDITIONS those of the linearisation at YSOL.
+std::vector<EstimateRow> nonlinear_estimate(const PosedProblem& frame,
+                                            const RunConditions& conditions,
+                                            const Table<std::int32_t, 1>& MAUX,
+                                            const Table<double, 3>& YSOL,
+                                            const RunChannels& channels) {
+  const SystemShape& shape = frame.shape;
+  const SolutionOnGrid solve_on = [&](std::int32_t n) -> std::optional<Table<double, 3>> {
+    PosedProblem coarser{frame.A, frame.B, frame.MDL, shape_on(shape, n), {}, frame.rule_order};
+    const std::unique_ptr<NonlinearDefinition> on_grid = nonlinear_definition(coarser, MAUX);
+    if (!on_grid) throw RunRejected("the problem is not nonlinear on this grid");
+    take_continuation_step(coarser.shape, *on_grid, on_grid->steps());
+    try {
+      return solve_by_newton(coarser, linearisation_of(*on_grid),
+                             restricted_iterate(YSOL, shape.N, coarser), channels.path,
+                             channels.nonlinear.controls)
+          .YSOL;
+    } catch (const NewtonFailure& failure) {
+      throw RunRejected(failure.what());
+    }
+  };
+  return estimate_error(frame, conditions, solve_on, YSOL);
+}
+
+// The nonlinear problem of DEFINITION on the grid of FRAME, solved by Newton's method through
+// its continuation; its results, outputs and the record of the method written.
+void solve_nonlinear(NonlinearDefinition& definition, const PosedProblem& frame,
+                     const Table<std::int32_t, 1>& MAUX, const std::int32_t& MPT,
+                     const std::vector<double>& points, RunChannels& channels) {
+  const SystemShape& shape = frame.shape;
+  const Table<std::int32_t, 1>& MORD = *shape.MORD;
+  const NonlinearSettings& settings = channels.nonlinear;
+  if (channels.mesh.tolerance > 0) {
+    throw RunRejected(" --tolerance solves linear problems only; this problem is nonlinear");
+  }
+  const Table<double, 3> first = first_iterate(definition, frame, settings.guess);
+  ContinuedSolution continued;
+  try {
+    continued = solve_continued(definition, frame, first, channels.path, settings,
+                                channels.stage_times);
+  } catch (const NewtonFailure& failure) {
+    write_result_section(channels.report, failure.reached(), MORD, shape.R, shape.MM, shape.N,
+                         MPT, frame.A, frame.B);
+    throw RunRejected(failure.what());
+  }
+  const RunSolution solution{std::move(continued.last.YSOL), continued.last.condition,
+                             std::nullopt};
+  const Table<double, 3>& YSOL = solution.YSOL;
+  PosedProblem listed = create_problem(frame.A, frame.B, frame.MDL, shape);
+  pose_linearisation(listed, definition, YSOL, channels.outputs.tables);
+  const bool ill_conditioned = warn_if_ill_conditioned(solution, shape, channels);
+  StageClock clock(channels.stage_times);
+  write_result_section(channels.report, YSOL, MORD, shape.R, shape.MM, shape.N, MPT, frame.A,
+                       frame.B);
+  write_list(channels.report, {newton_record(continued)});
+  clock.end_stage(&StageTimes::report);
+  const std::string non_finite = first_non_finite_value(shape.R, shape.N, MORD, YSOL);
+  if (!non_finite.empty()) throw RunRejected(non_finite);
+  std::vector<EstimateRow> estimate;
+  if (channels.outputs.estimate != nullptr) {
+    estimate = nonlinear_estimate(frame, conditions_of(listed), MAUX, YSOL, channels);
+    clock.end_stage(&StageTimes::estimate);
+  }
+  if (ill_conditioned) flag_ill_conditioned(estimate);
+  write_outputs(solution, estimate, points, frame, channels);
+  clock.end_stage(&StageTimes::report);
+}
+
 }  // namespace
 
 void TORVEX(const double& A, const double& B, const std::int32_t& R, const std::int32_t& MM,
@@ -143,13 +289,18 @@ void TORVEX(const double& A, const double& B, const std::int32_t& R, const std::
             const Table<std::int32_t, 1>& MAUX, const std::int32_t& MPT,
             const std::int32_t& MDL, const std::int32_t& NT, RunChannels& channels) {
   StageClock posing(channels.stage_times);
-  PosedProblem problem =
-      pose_problem(A, B, make_shape(R, MM, N, T, NT, MORD), MAUX, MDL,
-                   channels.rule_order, channels.outputs.tables);
-  posing.end_stage(&StageTimes::assembly);
   const ExtraOutputs& outputs = channels.outputs;
-  const std::vector<double> points =
-      outputs.points != nullptr ? points_of(outputs, A, B) : std::vector<double>{};
+  const SystemShape shape = make_shape(R, MM, N, T, NT, MORD);
+  const PosedProblem frame{A, B, MDL, shape, {}, channels.rule_order};
+  const std::unique_ptr<NonlinearDefinition> nonlinear = nonlinear_definition(frame, MAUX);
+  if (nonlinear) {
+    solve_nonlinear(*nonlinear, frame, MAUX, MPT, points_in(outputs, A, B), channels);
+    return;
+  }
+  PosedProblem problem =
+      pose_problem(A, B, shape, MAUX, MDL, channels.rule_order, channels.outputs.tables);
+  posing.end_stage(&StageTimes::assembly);
+  const std::vector<double> points = points_in(outputs, A, B);
   const bool on_meshes = channels.mesh.tolerance > 0;
   const RunConditions conditions =
       outputs.estimate != nullptr && !on_meshes ? conditions_of(problem) : RunConditions{};
@@ -159,12 +310,7 @@ void TORVEX(const double& A, const double& B, const std::int32_t& R, const std::
   if (!solution) stop_singular(channels);
   const Table<double, 3>& YSOL = solution->YSOL;
   const std::int32_t NS = solution->N(N);
-  const bool ill_conditioned =
-      nearly_singular(solution->condition, channels.path,
-                      on_meshes ? mesh_equivalent_N(*solution->X()) : static_cast<double>(NS));
-  if (ill_conditioned && channels.messages != nullptr) {
-    channels.messages->write_record(nearly_singular_warning(solution->condition));
-  }
+  const bool ill_conditioned = warn_if_ill_conditioned(*solution, problem.shape, channels);
   StageClock clock(channels.stage_times);
   write_result_section(channels.report, YSOL, MORD, R, MM, NS, MPT, A, B, solution->X());
   clock.end_stage(&StageTimes::report);
@@ -177,27 +323,14 @@ void TORVEX(const double& A, const double& B, const std::int32_t& R, const std::
   if (outputs.estimate != nullptr && on_meshes) estimate = solution->adapted->estimate;
   if (outputs.estimate != nullptr && !on_meshes) {
     const ProblemOnGrid pose_on = [&](std::int32_t n) {
-      // Smaller than the order of the run's own system, so it fits 32 bits.
-      const auto nt = static_cast<std::int32_t>((std::int64_t{n} + 1) * R + T);
-      return pose_problem(A, B, make_shape(R, MM, n, T, nt, MORD), MAUX, MDL, channels.rule_order,
+      return pose_problem(A, B, shape_on(problem.shape, n), MAUX, MDL, channels.rule_order,
                           nullptr);
     };
     estimate = estimate_error(problem, conditions, pose_on, channels.path, YSOL);
     clock.end_stage(&StageTimes::estimate);
   }
   if (ill_conditioned) flag_ill_conditioned(estimate);
-  if (outputs.solution != nullptr) {
-    write_solution_csv(*outputs.solution, YSOL, MORD, R, MM, NS, A, B, solution->X());
-    outputs.solution->complete();
-  }
-  if (outputs.estimate != nullptr) {
-    write_estimate_csv(*outputs.estimate, estimate);
-    outputs.estimate->complete();
-  }
-  if (outputs.points != nullptr) {
-    write_points_csv(*outputs.points, points, YSOL, MORD, R, MM, NS, A, B, solution->X());
-    outputs.points->complete();
-  }
+  write_outputs(*solution, estimate, points, problem, channels);
   clock.end_stage(&StageTimes::report);
   if (on_meshes && !solution->adapted->met) {
     const std::string text = tolerance_not_met(channels.mesh.tolerance, *solution->adapted);
