@@ -17,11 +17,17 @@
 // partial derivative at the iterate, FEQ minus the residual; the condition codes and nodes of
 // the terms that occur, BCOEF their partial derivatives, BVAL minus the residual. The tables
 // are checked as PROBDEF's are, every time.
+//
+// The nodes are those of the N equal subintervals the definition was made for, or those of a
+// mesh of unequal ones (problem/mesh_problem.hpp poses a linear problem's equations there): the
+// equations are then linearised at the mesh's abscissas, and each condition's point, a node
+// of the N equal subintervals that every mesh keeps, is the mesh's node at that abscissa.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/table.hpp"
 #include "problem/probdef.hpp"
@@ -43,15 +49,19 @@ class NonlinearDefinition {
   virtual void take_step(std::int32_t S) = 0;
 
   // Writes the first iterate: YSOL(j,k,l), derivative k = 0..MORD(j) of unknown j at node l.
-  //   YSOL  in/out  (1:R, 0:MM, 0:N) preset 0: an unknown without a guess starts at zero
-  virtual void first_iterate(Table<double, 3>& YSOL) = 0;
+  //   X     in      (0:NX) the abscissas of the nodes of a mesh; empty for the N equal
+  //                 subintervals (NX = N)
+  //   YSOL  in/out  (1:R, 0:MM, 0:NX) preset 0: an unknown without a guess starts at zero
+  virtual void first_iterate(const std::vector<double>& X, Table<double, 3>& YSOL) = 0;
 
   // Writes the linearisation at the iterate YSOL into the tables, as the header above says;
-  // the tables come preset as PROBDEF receives them.
-  //   YSOL  in  (1:R, 0:MM, 0:N) the iterate
-  virtual void linearise(const Table<double, 3>& YSOL, KeqTable& KEQ, PeqTable& PEQ,
-                         FeqTable& FEQ, BcodeTable& BCODE, BcoefTable& BCOEF, BnodeTable& BNODE,
-                         BvalVector& BVAL) = 0;
+  // the tables come preset as PROBDEF receives them, of NX subintervals.
+  //   X     in  (0:NX) the abscissas of the nodes of a mesh, holding every point of a
+  //             condition; empty for the N equal subintervals (NX = N)
+  //   YSOL  in  (1:R, 0:MM, 0:NX) the iterate
+  virtual void linearise(const std::vector<double>& X, const Table<double, 3>& YSOL,
+                         KeqTable& KEQ, PeqTable& PEQ, FeqTable& FEQ, BcodeTable& BCODE,
+                         BcoefTable& BCOEF, BnodeTable& BNODE, BvalVector& BVAL) = 0;
 };
 
 // The nonlinear problem that the program poses on N subintervals, or null when its problem is

@@ -134,14 +134,14 @@ class FileNonlinearProblem final : public NonlinearDefinition {
     sizes_.let_value = std::make_pair(problem_.continuation->name, step_value(S));
     problem_ = problem_file::read_problem(text_, sizes_);
   }
-  void first_iterate(Table<double, 3>& YSOL) override {
-    problem_file::write_guesses(problem_, nodes(), YSOL);
+  void first_iterate(const std::vector<double>& X, Table<double, 3>& YSOL) override {
+    problem_file::write_guesses(problem_, nodes(X), YSOL);
   }
-  void linearise(const Table<double, 3>& YSOL, KeqTable& KEQ, PeqTable& PEQ, FeqTable& FEQ,
-                 BcodeTable& BCODE, BcoefTable& BCOEF, BnodeTable& BNODE,
-                 BvalVector& BVAL) override {
+  void linearise(const std::vector<double>& X, const Table<double, 3>& YSOL, KeqTable& KEQ,
+                 PeqTable& PEQ, FeqTable& FEQ, BcodeTable& BCODE, BcoefTable& BCOEF,
+                 BnodeTable& BNODE, BvalVector& BVAL) override {
     problem_file::write_linearisation(problem_, sizes_.A, (sizes_.B - sizes_.A) / sizes_.N,
-                                      nodes(), YSOL, KEQ, PEQ, FEQ, BCODE, BCOEF, BNODE, BVAL);
+                                      nodes(X), YSOL, KEQ, PEQ, FEQ, BCODE, BCOEF, BNODE, BVAL);
   }
 
  private:
@@ -150,8 +150,9 @@ class FileNonlinearProblem final : public NonlinearDefinition {
     const problem_file::Continuation& c = *problem_.continuation;
     return c.first + (c.last - c.first) * GiNaC::numeric(S - 1, c.steps);
   }
-  std::vector<double> nodes() const {
-    return problem_file::equal_nodes(sizes_.A, sizes_.B, sizes_.N);
+  // The nodes X of a mesh, or those of the grid the file was read for.
+  std::vector<double> nodes(const std::vector<double>& X) const {
+    return X.empty() ? problem_file::equal_nodes(sizes_.A, sizes_.B, sizes_.N) : X;
   }
 
   std::string text_;

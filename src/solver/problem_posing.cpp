@@ -114,12 +114,12 @@ std::unique_ptr<NonlinearDefinition> nonlinear_definition(const PosedProblem& pr
 void pose_linearisation(PosedProblem& problem, NonlinearDefinition& definition,
                         const Table<double, 3>& YSOL, OutputSink* listing) {
   pose_by(problem, listing,
-          [&](auto&... tables) { definition.linearise(YSOL, tables...); });
+          [&](auto&... tables) { definition.linearise(problem.X, YSOL, tables...); });
 }
 
 void write_first_iterate(const SystemShape& shape, NonlinearDefinition& definition,
-                         Table<double, 3>& YSOL) {
-  run_problem_definition(shape, [&] { definition.first_iterate(YSOL); });
+                         const std::vector<double>& X, Table<double, 3>& YSOL) {
+  run_problem_definition(shape, [&] { definition.first_iterate(X, YSOL); });
 }
 
 void take_continuation_step(const SystemShape& shape, NonlinearDefinition& definition,

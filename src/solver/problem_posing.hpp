@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "base/table.hpp"
 #include "problem/linearisation.hpp"
@@ -44,18 +45,19 @@ std::unique_ptr<NonlinearDefinition> nonlinear_definition(const PosedProblem& pr
 
 // Has DEFINITION pose its linearisation at the iterate YSOL into the tables of PROBLEM, as
 // pose_by_PROBDEF has PROBDEF pose a problem: the same views, listing and checks.
-//   problem     in/out  tables as create_problem preset them, in; the linearisation, out
+//   problem     in/out  tables as create_problem preset them, and X, the nodes of a mesh
+//                       (empty: the definition's own grid), in; the linearisation, out
 //   definition  in      the nonlinear problem on the grid of PROBLEM
 //   YSOL        in      (1:R, 0:MM, 0:N) the iterate
 //   listing     out     when given, every entry the definition set
 void pose_linearisation(PosedProblem& problem, NonlinearDefinition& definition,
                         const Table<double, 3>& YSOL, OutputSink* listing);
 
-// DEFINITION's first iterate into YSOL (1:R, 0:MM, 0:N), preset 0; and step S of its
-// continuation. Whatever the definition throws ends the run as run_problem_definition tells,
+// DEFINITION's first iterate at the nodes X of a mesh (empty: its own grid) into YSOL
+// (1:R, 0:MM, 0:N), preset 0; and step S of its continuation. Whatever the definition throws ends the run as run_problem_definition tells,
 // naming the unknowns of SHAPE.
 void write_first_iterate(const SystemShape& shape, NonlinearDefinition& definition,
-                         Table<double, 3>& YSOL);
+                         const std::vector<double>& X, Table<double, 3>& YSOL);
 void take_continuation_step(const SystemShape& shape, NonlinearDefinition& definition,
                             std::int32_t S);
 

@@ -92,6 +92,14 @@ std::string tolerance_not_met(double tolerance, const AdaptedSolution& solution)
       .append(" nodes");
 }
 
+// Writes the message of a tolerance not met to the report and the messages, and ends the run.
+[[noreturn]] void stop_tolerance_not_met(const AdaptedSolution& solution, RunChannels& channels) {
+  const std::string text = tolerance_not_met(channels.mesh.tolerance, solution);
+  write_list(channels.report, {text});
+  if (channels.messages != nullptr) channels.messages->write_record(text);
+  throw RunStopped{2};
+}
+
 // What the solve of a run gives: the solution, on the input's grid or on a mesh of its own,
 // and what the outputs need of it.
 struct RunSolution {
@@ -238,48 +246,122 @@ std::vector<EstimateRow> nonlinear_estimate(const PosedProblem& frame,
   return estimate_error(frame, conditions, solve_on, YSOL);
 }
 
-// The nonlinear problem of DEFINITION on the grid of FRAME, solved by Newton's method through
-// its continuation; its results, outputs and the record of the method written.
+// A Newton iteration that stopped on the grid or mesh X (empty: the input's grid).
+struct NewtonStop {
+  NewtonFailure failure;
+  std::vector<double> X;
+};
+
+// The nonlinear problem of DEFINITION on meshes of its own, for the tolerance of CHANNELS, at
+// the last step of its continuation: on each mesh Newton's method on the local rules of the
+// order adapt_mesh asks, from the solution on the mesh before carried to its nodes
+// (carried_to), the first mesh from SOLVED, the solution on the input's grid. CONTINUED
+// receives the iterations and the last correction of the last solve of the run's order.
+// Throws NewtonStop when the method fails on a mesh.
+std::optional<RunSolution> solve_nonlinear_on_meshes(NonlinearDefinition& definition,
+                                                     const PosedProblem& frame,
+                                                     const Table<double, 3>& solved,
+                                                     const std::int32_t& MPT,
+                                                     ContinuedSolution& continued,
+                                                     RunChannels& channels) {
+  const SystemShape& shape = frame.shape;
+  PosedProblem at_solution = create_problem(frame.A, frame.B, frame.MDL, shape);
+  pose_linearisation(at_solution, definition, solved, nullptr);
+  const MeshConditions conditions = conditions_for_meshes(at_solution);
+  std::vector<double> X0;
+  for (std::int32_t l = 0; l <= shape.N; ++l) {
+    X0.push_back(node_abscissa(l, shape.N, frame.A, frame.B));
+  }
+  const std::int32_t P = rule_order_of_solve(frame.MDL, frame.rule_order);
+  const LinearisationAt linearise = linearisation_of(definition);
+  const NonlinearSettings& settings = channels.nonlinear;
+  const NewtonProgress progress = progress_of(settings);
+  const MeshSolve solve = [&](const std::vector<double>& X, std::int32_t order,
+                              const MeshIterate& previous, double& condition) {
+    const auto NX = static_cast<std::int32_t>(X.size() - 1);
+    const PosedProblem on_mesh{frame.A, frame.B, frame.MDL, shape_on(shape, NX), {}, order, X};
+    const Table<double, 3> first = previous.YSOL != nullptr
+                                       ? carried_to(*previous.X, *previous.YSOL, on_mesh)
+                                       : carried_to(X0, solved, on_mesh);
+    try {
+      NewtonResult result = solve_by_newton(on_mesh, linearise, first, SolvePath::kLocalRules,
+                                            settings.controls, progress, channels.stage_times);
+      condition = result.condition;
+      continued.iterations += result.iterations;
+      if (order == P) continued.last = result;
+      return std::optional<Table<double, 3>>(std::move(result.YSOL));
+    } catch (const NewtonFailure& failure) {
+      throw NewtonStop{failure, X};
+    }
+  };
+  std::optional<AdaptedSolution> adapted =
+      adapt_mesh(X0, conditions.fixed_abscissas, {shape.R, shape.MORD, MPT}, P, channels.mesh,
+                 solve);
+  if (!adapted) return std::nullopt;
+  RunSolution solution{std::move(adapted->YSOL), adapted->condition, std::move(adapted)};
+  return solution;
+}
+
+// The nonlinear problem of DEFINITION on the grid of FRAME (and, with a tolerance, on meshes
+// of its own from there), solved by Newton's method through its continuation; its results,
+// outputs and the record of the method written.
 void solve_nonlinear(NonlinearDefinition& definition, const PosedProblem& frame,
                      const Table<std::int32_t, 1>& MAUX, const std::int32_t& MPT,
                      const std::vector<double>& points, RunChannels& channels) {
   const SystemShape& shape = frame.shape;
   const Table<std::int32_t, 1>& MORD = *shape.MORD;
   const NonlinearSettings& settings = channels.nonlinear;
-  if (channels.mesh.tolerance > 0) {
-    throw RunRejected(" --tolerance solves linear problems only; this problem is nonlinear");
+  const bool on_meshes = channels.mesh.tolerance > 0;
+  if (on_meshes && !problem_has_meshes()) {
+    throw RunRejected(" --tolerance needs a problem that can be posed on any mesh, as a "
+                      "problem file of qiro-expr is; this problem definition poses equal "
+                      "subintervals only");
   }
-  const Table<double, 3> first = first_iterate(definition, frame, settings.guess);
   ContinuedSolution continued;
+  std::optional<RunSolution> solution;
   try {
-    continued = solve_continued(definition, frame, first, channels.path, settings,
-                                channels.stage_times);
-  } catch (const NewtonFailure& failure) {
-    write_result_section(channels.report, failure.reached(), MORD, shape.R, shape.MM, shape.N,
-                         MPT, frame.A, frame.B);
-    throw RunRejected(failure.what());
+    const Table<double, 3> first = first_iterate(definition, frame, settings.guess);
+    try {
+      continued = solve_continued(definition, frame, first, channels.path, settings,
+                                  channels.stage_times);
+    } catch (const NewtonFailure& failure) {
+      throw NewtonStop{failure, {}};
+    }
+    solution = on_meshes ? solve_nonlinear_on_meshes(definition, frame, continued.last.YSOL, MPT,
+                                                     continued, channels)
+                         : RunSolution{std::move(continued.last.YSOL), continued.last.condition,
+                                       std::nullopt};
+  } catch (const NewtonStop& stop) {
+    const auto NX = stop.X.empty() ? shape.N : static_cast<std::int32_t>(stop.X.size() - 1);
+    write_result_section(channels.report, stop.failure.reached(), MORD, shape.R, shape.MM, NX,
+                         MPT, frame.A, frame.B, stop.X.empty() ? nullptr : &stop.X);
+    throw RunRejected(stop.failure.what());
   }
-  const RunSolution solution{std::move(continued.last.YSOL), continued.last.condition,
-                             std::nullopt};
-  const Table<double, 3>& YSOL = solution.YSOL;
-  PosedProblem listed = create_problem(frame.A, frame.B, frame.MDL, shape);
+  if (!solution) stop_singular(channels);
+  const Table<double, 3>& YSOL = solution->YSOL;
+  const std::int32_t NS = solution->N(shape.N);
+  PosedProblem listed = create_problem(frame.A, frame.B, frame.MDL, shape_on(shape, NS));
+  listed.rule_order = frame.rule_order;
+  if (on_meshes) listed.X = *solution->X();
   pose_linearisation(listed, definition, YSOL, channels.outputs.tables);
-  const bool ill_conditioned = warn_if_ill_conditioned(solution, shape, channels);
+  const bool ill_conditioned = warn_if_ill_conditioned(*solution, shape, channels);
   StageClock clock(channels.stage_times);
-  write_result_section(channels.report, YSOL, MORD, shape.R, shape.MM, shape.N, MPT, frame.A,
-                       frame.B);
+  write_result_section(channels.report, YSOL, MORD, shape.R, shape.MM, NS, MPT, frame.A,
+                       frame.B, solution->X());
   write_list(channels.report, {newton_record(continued)});
   clock.end_stage(&StageTimes::report);
-  const std::string non_finite = first_non_finite_value(shape.R, shape.N, MORD, YSOL);
+  const std::string non_finite = first_non_finite_value(shape.R, NS, MORD, YSOL);
   if (!non_finite.empty()) throw RunRejected(non_finite);
   std::vector<EstimateRow> estimate;
-  if (channels.outputs.estimate != nullptr) {
+  if (channels.outputs.estimate != nullptr && on_meshes) estimate = solution->adapted->estimate;
+  if (channels.outputs.estimate != nullptr && !on_meshes) {
     estimate = nonlinear_estimate(frame, conditions_of(listed), MAUX, YSOL, channels);
     clock.end_stage(&StageTimes::estimate);
   }
   if (ill_conditioned) flag_ill_conditioned(estimate);
-  write_outputs(solution, estimate, points, frame, channels);
+  write_outputs(*solution, estimate, points, frame, channels);
   clock.end_stage(&StageTimes::report);
+  if (on_meshes && !solution->adapted->met) stop_tolerance_not_met(*solution->adapted, channels);
 }
 
 }  // namespace
@@ -332,12 +414,7 @@ void TORVEX(const double& A, const double& B, const std::int32_t& R, const std::
   if (ill_conditioned) flag_ill_conditioned(estimate);
   write_outputs(*solution, estimate, points, problem, channels);
   clock.end_stage(&StageTimes::report);
-  if (on_meshes && !solution->adapted->met) {
-    const std::string text = tolerance_not_met(channels.mesh.tolerance, *solution->adapted);
-    write_list(channels.report, {text});
-    if (channels.messages != nullptr) channels.messages->write_record(text);
-    throw RunStopped{2};
-  }
+  if (on_meshes && !solution->adapted->met) stop_tolerance_not_met(*solution->adapted, channels);
 }
 
 }  // namespace qiro

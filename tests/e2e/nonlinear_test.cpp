@@ -210,6 +210,52 @@ TEST(Nonlinear, AContinuationReachesWhatTheDirectStartDoesNot) {
   EXPECT_LT(largest_error(continued, 1, 0, bratu_solution(bratu_theta(3.5, 0, 4.7987))), 1e-5);
 }
 
+// The largest true error of derivative 0 of unknown 1 relative to 1 + |y|, as --tolerance
+// measures it.
+double largest_relative_error(const RunResult& run, const std::function<double(double)>& exact) {
+  double largest = 0;
+  for (const auto& [x, value] : csv_column(run, 1, 0)) {
+    largest = std::max(largest, std::fabs(value - exact(x)) / (1 + std::fabs(exact(x))));
+  }
+  return largest;
+}
+
+// --tolerance on nonlinear problems: Newton's method on each mesh from the solution on the
+// one before, the true error within ten times the tolerance. Bratu's lower branch at
+// lambda = 1 from a grid of 8; a boundary layer of width 2*eps at A, eps*y'' - y*y' = 0 with
+// y(0) = 0, y(1) = -tanh(1/(2 eps)), whose solution is y = -tanh(x/(2 eps)) (eps*y'' =
+// tanh*sech^2/(2 eps) = y*y'), reached by a continuation in eps on a grid of 128.
+TEST(Nonlinear, ToleranceOnMeshesAgainstTheClosedForm) {
+  if (!have_qiro_expr()) GTEST_SKIP() << "qiro-expr is not built";
+  const double eps = 0.01;
+  const std::string layer =
+      "let eps = 0.01\n"
+      "continue eps from 0.1 to 0.01 in 9 steps\n"
+      "equation 1: eps*y1'' - y1*y1' = 0\n"
+      "condition 1: y1(A) = 0\n"
+      "condition 2: y1(B) = -tanh(1/(2*eps))\n"
+      "guess y1 = -x\n";
+  struct Case {
+    std::string problem;
+    int N;
+    std::function<double(double)> exact;
+  };
+  const Case cases[] = {
+      {kBratu, 8, bratu_solution(bratu_theta(1, 0, 4))},
+      {layer, 128, [eps](double x) { return -std::tanh(x / (2 * eps)); }},
+  };
+  for (const Case& c : cases) {
+    for (const std::string tolerance : {"1e-6", "1e-9"}) {
+      SCOPED_TRACE(c.problem + " TOL " + tolerance);
+      const RunResult run = run_problem(c.problem, bratu_input(c.N), {"--tolerance", tolerance});
+      ASSERT_EQ(run.exit_code, 0) << run.error_output;
+      EXPECT_NE(run.report->find("Newton's method converged"), std::string::npos);
+      EXPECT_GT(csv_column(run, 1, 0).size(), static_cast<std::size_t>(c.N) + 1);
+      EXPECT_LT(largest_relative_error(run, c.exact), 10 * std::stod(tolerance));
+    }
+  }
+}
+
 // A linear problem takes no Newton step: a guess changes nothing of its report.
 TEST(Nonlinear, ALinearProblemRunsAsBefore) {
   if (!have_qiro_expr()) GTEST_SKIP() << "qiro-expr is not built";

@@ -1,10 +1,13 @@
 #include "solver/newton/nonlinear_run.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
 
 #include "base/run_end.hpp"
+#include "kernels/hermite_interpolation.hpp"
+#include "report/report_layout.hpp"
 #include "solver/problem_posing.hpp"
 
 namespace qiro {
@@ -43,36 +46,43 @@ void check_guess(const SolutionOnNodes& guess, const PosedProblem& frame) {
   }
 }
 
-// GUESS linearly interpolated to the nodes of FRAME: each derivative between the two nodes of
-// GUESS around the node, by its position in the (equally spaced) nodes of GUESS.
-Table<double, 3> interpolated(const SolutionOnNodes& guess, const PosedProblem& frame) {
+// The abscissa of node l of FRAME: of its mesh, or of its N equal subintervals.
+double abscissa_of(const PosedProblem& frame, std::int32_t l) {
+  if (!frame.X.empty()) return frame.X[static_cast<std::size_t>(l)];
+  return node_abscissa(l, frame.shape.N, frame.A, frame.B);
+}
+
+}  // namespace
+
+Table<double, 3> carried_to(const std::vector<double>& nodes, const Table<double, 3>& Y,
+                            const PosedProblem& frame) {
   const SystemShape& shape = frame.shape;
   Table<double, 3> YSOL({Bounds{1, shape.R}, Bounds{0, shape.MM}, Bounds{0, shape.N}});
-  const auto n = static_cast<std::int64_t>(guess.x.size()) - 1;
+  const double low = std::min(nodes.front(), nodes.back());
+  const double high = std::max(nodes.front(), nodes.back());
+  std::vector<double> D;
   for (std::int32_t l = 0; l <= shape.N; ++l) {
-    const double position = static_cast<double>(l) * n / shape.N;
-    const std::int64_t m = std::min<std::int64_t>(static_cast<std::int64_t>(position), n - 1);
-    const double t = position - static_cast<double>(m);
+    // The ends agree to rounding: a point just outside is the end itself.
+    const double x = std::clamp(abscissa_of(frame, l), low, high);
     for (std::int32_t j = 1; j <= shape.R; ++j) {
+      interpolate_derivatives(nodes, Y, j, shape.order(j), x, D);
       for (std::int32_t k = 0; k <= shape.order(j); ++k) {
-        YSOL(j, k, l) = (1 - t) * guess.Y(j, k, m) + t * guess.Y(j, k, m + 1);
+        YSOL(j, k, l) = D[static_cast<std::size_t>(k)];
       }
     }
   }
   return YSOL;
 }
 
-}  // namespace
-
 Table<double, 3> first_iterate(NonlinearDefinition& definition, const PosedProblem& frame,
                                const SolutionOnNodes* guess) {
   if (guess != nullptr) {
     check_guess(*guess, frame);
-    return interpolated(*guess, frame);
+    return carried_to(guess->x, guess->Y, frame);
   }
   const SystemShape& shape = frame.shape;
   Table<double, 3> YSOL({Bounds{1, shape.R}, Bounds{0, shape.MM}, Bounds{0, shape.N}});
-  write_first_iterate(shape, definition, YSOL);
+  write_first_iterate(shape, definition, frame.X, YSOL);
   return YSOL;
 }
 
@@ -89,6 +99,11 @@ Table<double, 3> restricted_iterate(const Table<double, 3>& fine, std::int32_t N
   return YSOL;
 }
 
+NewtonProgress progress_of(const NonlinearSettings& settings) {
+  if (settings.progress == nullptr) return {};
+  return [&settings](const std::string& line) { settings.progress->write_record(line); };
+}
+
 LinearisationAt linearisation_of(NonlinearDefinition& definition) {
   return [&definition](const Table<double, 3>& YSOL, PosedProblem& problem) {
     pose_linearisation(problem, definition, YSOL, nullptr);
@@ -98,10 +113,7 @@ LinearisationAt linearisation_of(NonlinearDefinition& definition) {
 ContinuedSolution solve_continued(NonlinearDefinition& definition, const PosedProblem& frame,
                                   const Table<double, 3>& first, SolvePath path,
                                   const NonlinearSettings& settings, StageTimes* stage_times) {
-  NewtonProgress progress;
-  if (settings.progress != nullptr) {
-    progress = [&settings](const std::string& line) { settings.progress->write_record(line); };
-  }
+  const NewtonProgress progress = progress_of(settings);
   const LinearisationAt linearise = linearisation_of(definition);
   ContinuedSolution solution;
   solution.steps = definition.steps();

@@ -41,16 +41,26 @@ struct ContinuedSolution {
   std::string step_text;         // of the last step; empty without a continuation
 };
 
-// The first iterate on the grid of FRAME: GUESS interpolated to its nodes where given (each
-// derivative linearly between the two nodes of GUESS around each node of the grid), else the
-// problem's own guess.
-//   definition  in  the nonlinear problem on the grid of FRAME
-//   frame       in  A, B and shape
+// The first iterate on the grid or mesh of FRAME: GUESS carried to its nodes where given
+// (carried_to), else the problem's own guess there.
+//   definition  in  the nonlinear problem on the grid of FRAME, or on the grid of its mesh
+//   frame       in  A, B, shape and X
 //   guess       in  a solution at nodes of its own, or null
 // Throws RunRejected when GUESS has other unknowns or orders than the run, or lies on another
 // interval.
 Table<double, 3> first_iterate(NonlinearDefinition& definition, const PosedProblem& frame,
                                const SolutionOnNodes* guess);
+
+// The solution Y at NODES carried to the nodes of FRAME (its mesh X, or its N equal
+// subintervals) by two-point Hermite interpolation (kernels/hermite_interpolation.hpp): every
+// derivative k of unknown j from derivatives k..MORD(j) at the two nodes around, so that
+// derivative k keeps an error of order h^(2(MORD(j)-k)+2) and the highest is linear; at a node
+// of NODES the values are its own. A node of FRAME outside NODES by rounding takes the end.
+//   nodes  in  (0:n) strictly monotone, from A to B to rounding
+//   Y      in  (1:R, 0:MM, 0:n) the solution there, of the unknowns and orders of FRAME
+//   frame  in  A, B, shape and X
+Table<double, 3> carried_to(const std::vector<double>& nodes, const Table<double, 3>& Y,
+                            const PosedProblem& frame);
 
 // The solution FINE on N subintervals at the nodes of the coarser grid of FRAME (N a multiple
 // of its N): the first iterate of a coarser solve of the error estimate.
@@ -70,6 +80,9 @@ Table<double, 3> restricted_iterate(const Table<double, 3>& fine, std::int32_t N
 ContinuedSolution solve_continued(NonlinearDefinition& definition, const PosedProblem& frame,
                                   const Table<double, 3>& first, SolvePath path,
                                   const NonlinearSettings& settings, StageTimes* stage_times);
+
+// The progress channel of SETTINGS as Newton's method takes it; none without one.
+NewtonProgress progress_of(const NonlinearSettings& settings);
 
 // The linearisation of DEFINITION as Newton's method asks for it (pose_linearisation).
 LinearisationAt linearisation_of(NonlinearDefinition& definition);
