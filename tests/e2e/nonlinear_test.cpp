@@ -256,6 +256,32 @@ TEST(Nonlinear, ToleranceOnMeshesAgainstTheClosedForm) {
   }
 }
 
+// --guess from a CSV on nodes of its own: the upper branch of Bratu's problem solved on a
+// mesh of --tolerance (unequal nodes) and read back as the first iterate of a run on 40 equal
+// subintervals, without the guess statement that found it, leads there again, where the zero
+// guess of the file would lead to the lower branch.
+TEST(Nonlinear, AGuessFileOnOtherNodesLeadsToItsBranch) {
+  if (!have_qiro_expr()) GTEST_SKIP() << "qiro-expr is not built";
+  const RunResult upper =
+      run_problem(kBratu + "guess y1 = 16*x*(1 - x)\n", bratu_input(8), {"--tolerance", "1e-7"});
+  ASSERT_EQ(upper.exit_code, 0) << upper.error_output;
+  const std::string csv = upper.files.at("solution.csv");
+  RunSetup setup;
+  setup.program = "qiro-expr";
+  setup.input = bratu_input(40);
+  setup.console_input = "\n";
+  setup.arguments = {"--guess", "guess.csv", "--csv", "solution.csv"};
+  setup.prepare = [csv](const std::string& directory) {
+    std::ofstream(directory + "/QIRO-PROBLEM.DAT", std::ios::binary) << kBratu;
+    std::ofstream(directory + "/guess.csv", std::ios::binary) << csv;
+  };
+  const RunResult run = run_qiro(setup);
+  ASSERT_EQ(run.exit_code, 0) << run.error_output;
+  EXPECT_LT(largest_error(run, 1, 0, bratu_solution(bratu_theta(1, 4, 20))), 1e-3);
+  // Started at the solution, to the accuracy of the mesh, the method needs few solves.
+  EXPECT_EQ(run.error_output.find("Newton 5:"), std::string::npos) << run.error_output;
+}
+
 // A linear problem takes no Newton step: a guess changes nothing of its report.
 TEST(Nonlinear, ALinearProblemRunsAsBefore) {
   if (!have_qiro_expr()) GTEST_SKIP() << "qiro-expr is not built";
