@@ -53,6 +53,12 @@ void take_tolerance(const Option& option, const std::vector<std::string>& values
                     CommandLine& line);
 void take_max_nodes(const Option& option, const std::vector<std::string>& values,
                     CommandLine& line);
+void take_guess_file(const Option& option, const std::vector<std::string>& values,
+                     CommandLine& line);
+void take_newton_tol(const Option& option, const std::vector<std::string>& values,
+                     CommandLine& line);
+void take_newton_max(const Option& option, const std::vector<std::string>& values,
+                     CommandLine& line);
 
 constexpr Option kOptions[] = {
     {"--csv", "", "FILE", "write every derivative of every unknown at every node, full precision",
@@ -74,6 +80,12 @@ constexpr Option kOptions[] = {
     {"--at-count", "", "M FILE",
      "write every derivative at M equally spaced points, interpolated", nullptr, nullptr, false,
      nullptr, take_point_count},
+    {"--guess", "", "FILE", "start Newton's method from a solution written by --csv", nullptr,
+     nullptr, false, nullptr, take_guess_file},
+    {"--newton-tol", "", "TOL", "Newton's method: tolerance of the scaled correction (1e-10)",
+     nullptr, nullptr, false, nullptr, take_newton_tol},
+    {"--newton-max", "", "K", "Newton's method: at most K linear solves (50)", nullptr,
+     nullptr, false, nullptr, take_newton_max},
     {"--help", "-h", "", "show this text and exit", &CommandLine::help, nullptr, true},
     {"--version", "", "", "show the program's name and version and exit", &CommandLine::version,
      nullptr, true},
@@ -160,6 +172,35 @@ void take_max_nodes(const Option& option, const std::vector<std::string>& values
            ": the bound must be a whole number from 2 to 2147483648");
   }
   line.max_nodes = *nodes;
+}
+
+// --guess FILE: a file read, so no output may name it.
+void take_guess_file(const Option& option, const std::vector<std::string>& values,
+                     CommandLine& line) {
+  if (line.guess_file) refuse(std::string(option.name) + " is given twice");
+  line.guess_file = values[0];
+}
+
+void take_newton_tol(const Option& option, const std::vector<std::string>& values,
+                     CommandLine& line) {
+  if (line.newton_tol) refuse(std::string(option.name) + " is given twice");
+  const std::optional<double> tolerance = number_named<double>(values[0]);
+  if (!tolerance || !(*tolerance > 0 && *tolerance < 1)) {
+    refuse(std::string(option.name) + " " + values[0] +
+           ": a tolerance is a number above 0 and below 1");
+  }
+  line.newton_tol = *tolerance;
+}
+
+void take_newton_max(const Option& option, const std::vector<std::string>& values,
+                     CommandLine& line) {
+  if (line.newton_max) refuse(std::string(option.name) + " is given twice");
+  const std::optional<std::int32_t> most = number_named<std::int32_t>(values[0]);
+  if (!most || *most < 1 || *most > 100000) {
+    refuse(std::string(option.name) + " " + values[0] +
+           ": the most iterations is an integer 1..100000");
+  }
+  line.newton_max = *most;
 }
 
 // Sets the member of OPTION; VALUES are the values given with it (none, or as many as it

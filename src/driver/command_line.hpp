@@ -28,6 +28,9 @@ struct CommandLine {
   std::optional<std::string> at_file;         // FILE of --at or --at-count: values there
   std::optional<double> tolerance;            // --tolerance TOL: a mesh that meets TOL
   std::optional<std::int64_t> max_nodes;      // --max-nodes M: the bound of its nodes
+  std::optional<std::string> guess_file;      // --guess FILE: a nonlinear problem's first iterate
+  std::optional<double> newton_tol;           // --newton-tol VALUE: of the scaled correction
+  std::optional<std::int32_t> newton_max;     // --newton-max COUNT: most linear solves
 };
 
 // A command line that cannot be run; what() is the one-line reason.
@@ -42,8 +45,10 @@ class CommandLineError : public std::runtime_error {
 // the input file, the report file or one of PROBLEM_FILES (the files that the program's
 // problem definition reads), an order of the local rules that they do not have, a number
 // that is not one (a tolerance that is not positive, a count below 2), --at with
-// --at-count, --max-nodes without --tolerance, and --tolerance with --order 10 (its estimate
-// needs a rule of a higher order); a name stands for its file as run_files.hpp tells.
+// --at-count, --max-nodes without --tolerance, --tolerance with --order 10 (its estimate
+// needs a rule of a higher order), a --newton-tol that is not a number above 0 and below 1,
+// and a --newton-max that is not an integer 1..100000; a name stands for its file as
+// run_files.hpp tells.
 CommandLine read_command_line(const std::vector<std::string>& arguments,
                               const std::vector<std::string>& problem_files);
 

@@ -8,6 +8,7 @@
 #include "base/run_end.hpp"
 #include "driver/command_line.hpp"
 #include "driver/console.hpp"
+#include "driver/guess_file.hpp"
 #include "driver/input_file.hpp"
 #include "driver/input_reader.hpp"
 #include "driver/output_file.hpp"
@@ -72,8 +73,8 @@ void report_rejection(RecordSink& report, std::FILE* error_out, const RunRejecte
   std::fflush(error_out);
 }
 
-// The run's messages to the user on standard error, each record ended by CR LF, as the other
-// texts there.
+// The run's messages to the user on standard error (and the progress of Newton's method), each
+// record ended by CR LF, as the other texts there.
 class ErrorMessages : public RecordSink {
  public:
   explicit ErrorMessages(std::FILE* error_out) : error_out_(error_out) {}
@@ -137,8 +138,16 @@ int stop(Console& console, int exit_code) {
 // Connects the files, reads and checks the input, solves and pauses; returns the exit code or
 // ends by an exception.
 int run(Console& console, std::optional<ReportFile>& report, OutputFiles& outputs,
-        const std::vector<std::string>& problem_files, SolvePath path, std::int32_t rule_order,
-        const MeshControl& mesh, std::FILE* error_out) {
+        const std::vector<std::string>& problem_files, const CommandLine& line,
+        std::FILE* error_out) {
+  // Local rules of a chosen order, and the meshes of a tolerance, exist on the local-rule
+  // path only.
+  const SolvePath path = line.sparse || line.order != 0 || line.tolerance
+                             ? SolvePath::kLocalRules
+                             : SolvePath::kGlobalMatrix;
+  MeshControl mesh;
+  if (line.tolerance) mesh.tolerance = *line.tolerance;
+  if (line.max_nodes) mesh.max_nodes = *line.max_nodes;
   InputFile input(kInputFileName);
   check_report_is_no_input(problem_files);
   report.emplace(kReportFileName);
@@ -149,7 +158,13 @@ int run(Console& console, std::optional<ReportFile>& report, OutputFiles& output
     check_run_parameters(p);
     ErrorMessages messages(error_out);
     RunChannels channels{*report, console, nullptr, outputs.channels(), path, &messages,
-                         rule_order, mesh};
+                         line.order, mesh};
+    std::optional<SolutionOnNodes> guess;
+    if (line.guess_file) guess = read_guess_file(*line.guess_file);
+    NewtonControls controls;
+    if (line.newton_tol) controls.tolerance = *line.newton_tol;
+    if (line.newton_max) controls.max_iterations = *line.newton_max;
+    channels.nonlinear = NonlinearSettings{controls, guess ? &*guess : nullptr, &messages};
     BVPSOL(p.A, p.B, p.R, p.T, p.MPT, p.MDL, p.N, p.MORD, p.MAUX, channels);
   } catch (const RunRejected& rejection) {
     report_rejection(*report, error_out, rejection);
@@ -197,15 +212,7 @@ int run_program(const std::vector<std::string>& arguments, std::string_view prog
   OutputFiles outputs(line);
   int exit_code = 1;
   try {
-    // Local rules of a chosen order, and the meshes of a tolerance, exist on the local-rule
-    // path only.
-    const SolvePath path = line.sparse || line.order != 0 || line.tolerance
-                               ? SolvePath::kLocalRules
-                               : SolvePath::kGlobalMatrix;
-    MeshControl mesh;
-    if (line.tolerance) mesh.tolerance = *line.tolerance;
-    if (line.max_nodes) mesh.max_nodes = *line.max_nodes;
-    exit_code = run(console, report, outputs, problem_files, path, line.order, mesh, error_out);
+    exit_code = run(console, report, outputs, problem_files, line, error_out);
   } catch (const RunStopped& stopped) {
     exit_code = stop(console, stopped.exit_code);
   } catch (const RunTimeError& error) {

@@ -139,10 +139,13 @@ ex ExpressionParser::name(Place place) {
   }
   if (word == "sum" && in_.is("(")) return sum(place);
   if (word == "x") {
-    if (place != Place::Equation) fail(token.at, "'x' stands only in equations");
+    if (place != Place::Equation && place != Place::Guess) {
+      fail(token.at, "'x' stands only in equations");
+    }
     return scope_.x();
   }
   if (in_.is("(")) return call(place, token);
+  if (const std::int32_t j = scope_.parameter(word)) return parameter(place, j, token);
   if (const ex* value = scope_.find(word)) return *value;
   if (find_language_function(word) != nullptr) {
     fail(token.at, word + " is a function: " + word + "(...)");
@@ -159,7 +162,9 @@ ex ExpressionParser::unknown(Place place, std::int32_t j, Position at) {
   }
   std::string written = "y";
   written += std::to_string(j) + primes(k);
-  if (place == Place::Constant) fail(at, "an unknown cannot stand here: " + written);
+  if (place == Place::Constant || place == Place::Guess) {
+    fail(at, "an unknown cannot stand here: " + written);
+  }
   if (place == Place::Equation) {
     if (in_.is("(")) fail(at, "in an equation an unknown stands without a point: " + written);
     if (k > sizes_.MM) {
@@ -177,6 +182,23 @@ ex ExpressionParser::unknown(Place place, std::int32_t j, Position at) {
   const ex value = point_value(written, j, k);
   order_uses_.push_back({j, k, at});
   return value;
+}
+
+// The parameter NAME, unknown J: its value in an equation, its value at A in a condition (it
+// is the same everywhere).
+ex ExpressionParser::parameter(Place place, std::int32_t j, const Token& name) {
+  if (place == Place::Constant || place == Place::Guess) {
+    fail(name.at, "the parameter " + name.text + " is an unknown: it cannot stand here");
+  }
+  if (place == Place::Equation) {
+    const GiNaC::symbol& s = scope_.derivative_symbol(j, 0);
+    unknowns_.insert(s);
+    return s;
+  }
+  const GiNaC::symbol& s = scope_.point_symbol(PointKey{j, 0, 0}, name.text, "A");
+  unknowns_.insert(s);
+  order_uses_.push_back({j, 0, name.at});
+  return s;
 }
 
 // The symbol of derivative K of unknown J (WRITTEN) at the point in parentheses that follows.

@@ -22,8 +22,8 @@ namespace qiro::problem_file {
 inline constexpr int kMaxNesting = 256;
 
 // Where an expression stands: an equation (x and the unknowns without points), a condition
-// (the unknowns at their points) or a constant (neither).
-enum class Place { Equation, Condition, Constant };
+// (the unknowns at their points), a guess (x, no unknowns) or a constant (neither).
+enum class Place { Equation, Condition, Guess, Constant };
 
 // Where a condition takes order d of unknown j.
 struct OrderUse {
@@ -56,6 +56,7 @@ class ExpressionParser {
   GiNaC::ex primary(Place place);
   GiNaC::ex name(Place place);
   GiNaC::ex unknown(Place place, std::int32_t j, Position at);
+  GiNaC::ex parameter(Place place, std::int32_t j, const Token& name);
   GiNaC::ex point_value(const std::string& written, std::int32_t j, std::int32_t k);
   GiNaC::ex call(Place place, const Token& function);
   GiNaC::ex sum(Place place);

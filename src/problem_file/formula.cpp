@@ -2,6 +2,7 @@
 
 #include <muParser.h>
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <stdexcept>
@@ -139,6 +140,7 @@ struct Formula::Evaluator {
   std::vector<mu::Parser> parsers;      // the parts, evaluated in order; the last the formula
   std::unique_ptr<double[]> values;    // the value of each part
   double x = 0.0;
+  std::vector<double> variables;
 };
 
 namespace {
@@ -150,6 +152,10 @@ std::invalid_argument evaluator_error(const std::string& text, const mu::Parser:
 }  // namespace
 
 Formula::Formula(const std::string& text, const std::vector<NamedValue>& values)
+    : Formula(text, values, {}) {}
+
+Formula::Formula(const std::string& text, const std::vector<NamedValue>& values,
+                 const std::vector<std::string>& variables)
     : evaluator_(std::make_unique<Evaluator>()), text_(text) {
   std::vector<std::string> parts;
   try {
@@ -161,6 +167,7 @@ Formula::Formula(const std::string& text, const std::vector<NamedValue>& values)
   Evaluator& evaluator = *evaluator_;
   evaluator.values = std::make_unique<double[]>(parts.size());
   evaluator.parsers.resize(parts.size());
+  evaluator.variables.assign(variables.size(), 0.0);
   try {
     for (std::size_t k = 0; k < parts.size(); ++k) {
       mu::Parser& parser = evaluator.parsers[k];
@@ -174,10 +181,17 @@ Formula::Formula(const std::string& text, const std::vector<NamedValue>& values)
       for (std::size_t p = 0; p + 1 < parts.size(); ++p) {
         parser.DefineVar("part_" + std::to_string(p), &evaluator.values[p]);
       }
+      for (std::size_t v = 0; v < variables.size(); ++v) {
+        parser.DefineVar(variables[v], &evaluator.variables[v]);
+      }
       for (const NamedValue& value : values) parser.DefineConst(value.first, value.second);
       parser.SetExpr(parts[k]);
       parser.Eval();  // the evaluator reads its text at the first evaluation
-      depends_on_x_ = depends_on_x_ || parser.GetUsedVar().count("x") != 0;
+      for (const auto& used : parser.GetUsedVar()) {
+        const bool part = used.first.rfind("part_", 0) == 0;
+        depends_on_x_ = depends_on_x_ || used.first == "x";
+        varies_ = varies_ || !part;
+      }
     }
   } catch (const mu::Parser::exception_type& error) {
     throw evaluator_error(text, error);
@@ -198,6 +212,11 @@ double Formula::at(double x) const {
   } catch (const mu::Parser::exception_type& error) {
     throw evaluator_error(text_, error);
   }
+}
+
+double Formula::at(double x, std::span<const double> variables) const {
+  std::copy_n(variables.begin(), evaluator_->variables.size(), evaluator_->variables.begin());
+  return at(x);
 }
 
 }  // namespace qiro::problem_file

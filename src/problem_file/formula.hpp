@@ -1,5 +1,6 @@
 // A formula of a problem file, compiled for evaluation in double precision: a function of the
-// abscissa x and of named values, written by the problem-file reader in the evaluator's
+// abscissa x, of named values and, in the linearisation of a nonlinear problem, of variables
+// (the iterate's values of the unknowns), written by the problem-file reader in the evaluator's
 // notation (muParser's: + - * / ^, parentheses, sqrt, and the functions of
 // problem_file/function_table.hpp under their evaluator names).
 //
@@ -12,6 +13,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,14 +28,22 @@ class Formula {
   // Compiles TEXT, in which x and the names of VALUES may stand. Throws std::invalid_argument
   // for a text the evaluator cannot read (a fault of the reader that wrote it).
   Formula(const std::string& text, const std::vector<NamedValue>& values);
+  // The same with the variables VARIABLES, whose values every evaluation gives in this order.
+  Formula(const std::string& text, const std::vector<NamedValue>& values,
+          const std::vector<std::string>& variables);
   ~Formula();
   Formula(Formula&&) noexcept;
   Formula& operator=(Formula&&) noexcept;
 
   // The value at the abscissa x.
   double at(double x) const;
+  // The value at the abscissa x with the variables at VARIABLES (at least as many as the
+  // formula was given).
+  double at(double x, std::span<const double> variables) const;
   // False when the formula does not read x: its value is the same at every node.
   bool depends_on_x() const { return depends_on_x_; }
+  // False when the formula reads neither x nor a variable: its value is the same everywhere.
+  bool varies() const { return varies_; }
   const std::string& text() const { return text_; }
 
  private:
@@ -41,6 +51,7 @@ class Formula {
   std::unique_ptr<Evaluator> evaluator_;
   std::string text_;
   bool depends_on_x_ = false;
+  bool varies_ = false;
 };
 
 }  // namespace qiro::problem_file

@@ -63,6 +63,18 @@ const std::string* EvaluatorValues::name_of(const ex& s) const {
   return found != names_.end() ? &found->second : nullptr;
 }
 
+void EvaluatorVariables::add(const GiNaC::symbol& s) {
+  std::string name = "u";
+  name += std::to_string(list_.size());
+  names_[s] = name;
+  list_.push_back(name);
+}
+
+const std::string* EvaluatorVariables::name_of(const ex& s) const {
+  const auto found = names_.find(s);
+  return found != names_.end() ? &found->second : nullptr;
+}
+
 void FormulaWriter::write_power(const ex& base, const numeric& exponent, std::string& out) const {
   if (exponent == numeric(1, 2)) {
     out += "sqrt(";
@@ -144,6 +156,7 @@ void FormulaWriter::write_formula(const ex& e, std::string& out) const {
     out += real_text(n);
   } else if (is_a<GiNaC::symbol>(e)) {
     const std::string* name = values_.name_of(e);
+    if (name == nullptr && variables_ != nullptr) name = variables_->name_of(e);
     out += name != nullptr ? *name : "x";
   } else if (is_a<GiNaC::constant>(e)) {
     out += number_text(ex_to<numeric>(e.evalf()).to_double());
@@ -180,6 +193,7 @@ Formula FormulaWriter::formula(const ex& e, int line, const std::string& what) c
   std::string text;
   try {
     write_formula(e, text);
+    if (variables_ != nullptr) return Formula(text, values_.values(), variables_->names());
     return Formula(text, values_.values());
   } catch (const NumberBeyondDouble& error) {
     fail_line(line, what + " is not finite: it holds " + error.what());

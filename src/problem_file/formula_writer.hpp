@@ -27,9 +27,25 @@ class EvaluatorValues {
   std::vector<NamedValue> values_;
 };
 
+// The symbols that the evaluator receives as variables, whose values change from one
+// evaluation to the next (the iterate's values of the unknowns), named u0, u1, ... in the order
+// they are added.
+class EvaluatorVariables {
+ public:
+  void add(const GiNaC::symbol& s);
+  const std::string* name_of(const GiNaC::ex& s) const;
+  const std::vector<std::string>& names() const { return list_; }
+
+ private:
+  std::map<GiNaC::ex, std::string, GiNaC::ex_is_less> names_;
+  std::vector<std::string> list_;
+};
+
 class FormulaWriter {
  public:
-  explicit FormulaWriter(const EvaluatorValues& values) : values_(values) {}
+  explicit FormulaWriter(const EvaluatorValues& values,
+                         const EvaluatorVariables* variables = nullptr)
+      : values_(values), variables_(variables) {}
 
   // E compiled for the evaluator; fails on LINE where it cannot be evaluated, and, naming it
   // WHAT, where it holds a number beyond the largest double.
@@ -44,6 +60,7 @@ class FormulaWriter {
   void write_call(const GiNaC::ex& e, std::string& out) const;
 
   const EvaluatorValues& values_;
+  const EvaluatorVariables* variables_;
 };
 
 }  // namespace qiro::problem_file

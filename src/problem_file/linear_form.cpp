@@ -54,10 +54,10 @@ bool add_linear_term(const ex& term, const SymbolSet& unknowns, TermsOf& coeffic
   return false;
 }
 
-}  // namespace
-
-LinearForm linear_form(const ex& expanded, const SymbolSet& unknowns, const std::string& what,
-                       int line) {
+// The linear form of EXPANDED; none, with the text of the first term that is not linear in
+// NONLINEAR, where there is such a term.
+std::optional<LinearForm> split_linear(const ex& expanded, const SymbolSet& unknowns,
+                                       std::string& nonlinear) {
   // The terms of each sum gathered first and added once, in time linear in their number.
   TermsOf coefficients;
   GiNaC::exvector rest;
@@ -67,12 +67,28 @@ LinearForm linear_form(const ex& expanded, const SymbolSet& unknowns, const std:
       continue;
     }
     if (!add_linear_term(term, unknowns, coefficients)) {
-      fail_line(line, what + " is not linear: " + text);
+      nonlinear = text;
+      return std::nullopt;
     }
   }
   LinearForm form{{}, GiNaC::add(rest)};
   for (const auto& [u, terms] : coefficients) form.coefficients[u] = GiNaC::add(terms);
   return form;
+}
+
+}  // namespace
+
+LinearForm linear_form(const ex& expanded, const SymbolSet& unknowns, const std::string& what,
+                       int line) {
+  std::string nonlinear;
+  std::optional<LinearForm> form = split_linear(expanded, unknowns, nonlinear);
+  if (!form) fail_line(line, what + " is not linear: " + nonlinear);
+  return std::move(*form);
+}
+
+std::optional<LinearForm> linear_form_if_linear(const ex& expanded, const SymbolSet& unknowns) {
+  std::string nonlinear;
+  return split_linear(expanded, unknowns, nonlinear);
 }
 
 }  // namespace qiro::problem_file

@@ -5,6 +5,7 @@
 #include <ginac/ginac.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -28,5 +29,9 @@ struct LinearForm {
 // depends on the order in which the algebra keeps them.
 LinearForm linear_form(const GiNaC::ex& expanded, const SymbolSet& unknowns,
                        const std::string& what, int line);
+
+// The same, none where a term is not linear in UNKNOWNS.
+std::optional<LinearForm> linear_form_if_linear(const GiNaC::ex& expanded,
+                                                const SymbolSet& unknowns);
 
 }  // namespace qiro::problem_file

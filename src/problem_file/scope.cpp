@@ -11,6 +11,7 @@ namespace {
 // The language's own words, which no let or index may take.
 bool is_reserved(const std::string& word) {
   static const std::set<std::string> reserved = {"let", "for", "equation", "condition", "sum",
+                                                 "guess", "parameter", "continue",
                                                  "x",   "y",   "aux",      "A",         "B",
                                                  "N",   "H",   "R",        "T",         "pi"};
   if (reserved.count(word) != 0 || find_language_function(word) != nullptr) return true;
@@ -41,7 +42,9 @@ const GiNaC::ex* Scope::find(const std::string& name) const {
 void Scope::check_new_name(const Token& name) const {
   if (name.kind != Kind::Name) fail(name.at, "expected a name");
   if (is_reserved(name.text)) fail(name.at, "'" + name.text + "' is a word of the language");
-  if (names_.count(name.text) != 0) fail(name.at, "'" + name.text + "' is already a name");
+  if (names_.count(name.text) != 0 || parameters_.count(name.text) != 0) {
+    fail(name.at, "'" + name.text + "' is already a name");
+  }
 }
 
 void Scope::bind(const std::string& name, const GiNaC::ex& value) { names_[name] = value; }

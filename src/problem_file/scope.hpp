@@ -72,12 +72,21 @@ class Scope {
 
   const EvaluatorValues& evaluator_values() const { return values_; }
 
+  // The parameter NAME (an unknown of order 1 whose derivative is zero) stands for unknown J.
+  void bind_parameter(const std::string& name, std::int32_t j) { parameters_[name] = j; }
+  // The unknown of the parameter NAME, 0 where NAME is no parameter.
+  std::int32_t parameter(const std::string& name) const {
+    const auto found = parameters_.find(name);
+    return found != parameters_.end() ? found->second : 0;
+  }
+
  private:
   const GiNaC::symbol x_{"x"};
   std::map<std::string, GiNaC::ex> names_;
   EvaluatorValues values_;
   std::map<std::pair<std::int32_t, std::int32_t>, GiNaC::symbol> derivatives_;
   std::map<PointKey, PointSymbol> points_;
+  std::map<std::string, std::int32_t> parameters_;
   long repetitions_ = 0;
 };
 

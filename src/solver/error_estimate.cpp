@@ -54,9 +54,9 @@ std::string off_grid_flag(std::int32_t c) { return "condition " + std::to_string
 // The solution on N/STEP subintervals of the same problem, its conditions at the abscissas of
 // the run's own (node s of the run's grid is node s/STEP there), or none when its system is
 // singular.
-std::optional<Table<double, 3>> solve_on(std::int32_t step, const PosedProblem& fine,
-                                         const RunConditions& conditions,
-                                         const ProblemOnGrid& pose_on, SolvePath path) {
+std::optional<Table<double, 3>> solve_coarser(std::int32_t step, const PosedProblem& fine,
+                                              const RunConditions& conditions,
+                                              const ProblemOnGrid& pose_on, SolvePath path) {
   const SystemShape& shape = fine.shape;
   PosedProblem problem = pose_on(shape.N / step);
   problem.rule_order = fine.rule_order;
@@ -172,6 +172,16 @@ std::vector<EstimateRow> estimate_error(const PosedProblem& problem,
                                         const RunConditions& conditions,
                                         const ProblemOnGrid& pose_on, SolvePath path,
                                         const Table<double, 3>& YSOL) {
+  const SolutionOnGrid solve_on = [&](std::int32_t n) {
+    return solve_coarser(problem.shape.N / n, problem, conditions, pose_on, path);
+  };
+  return estimate_error(problem, conditions, solve_on, YSOL);
+}
+
+std::vector<EstimateRow> estimate_error(const PosedProblem& problem,
+                                        const RunConditions& conditions,
+                                        const SolutionOnGrid& solve_on,
+                                        const Table<double, 3>& YSOL) {
   const SystemShape& shape = problem.shape;
   const std::int32_t N = shape.N, R = shape.R, MDL = problem.MDL;
   const Table<std::int32_t, 1>& MORD = *shape.MORD;
@@ -194,7 +204,7 @@ std::vector<EstimateRow> estimate_error(const PosedProblem& problem,
   CoarserLevels levels;
   if (no_estimate.empty()) {
     try {
-      levels.half = solve_on(2, problem, conditions, pose_on, path);
+      levels.half = solve_on(N / 2);
     } catch (const RunRejected& rejection) {
       throw RunRejected("the estimate's grid of n = " + std::to_string(N / 2) + ": " +
                         rejection.what());
@@ -206,7 +216,7 @@ std::vector<EstimateRow> estimate_error(const PosedProblem& problem,
       levels.no_quarter = off_grid_flag(c);
     } else {
       try {
-        levels.quarter = solve_on(4, problem, conditions, pose_on, path);
+        levels.quarter = solve_on(N / 4);
       } catch (const RunRejected&) {
         // The third level only checks the order: a problem not posed on it goes without.
       }

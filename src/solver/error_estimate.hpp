@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "base/table.hpp"
@@ -47,6 +48,11 @@ void flag_ill_conditioned(std::vector<EstimateRow>& estimate);
 // Poses the problem whose error is estimated on N subintervals, as it was posed on the run's
 // own grid (by PROBDEF in a run); throws RunRejected when it cannot be posed there.
 using ProblemOnGrid = std::function<PosedProblem(std::int32_t N)>;
+
+// Solves the problem whose error is estimated on N subintervals (by Newton's method for a
+// nonlinear problem); none when its system is singular, RunRejected when it cannot be posed or
+// solved there.
+using SolutionOnGrid = std::function<std::optional<Table<double, 3>>(std::int32_t N)>;
 
 // Estimates the error of YSOL for every derivative k = 0..MORD(j) of every unknown j, in that
 // order (unknowns outermost). The flag of a row is empty where the estimate can be trusted,
@@ -76,6 +82,13 @@ using ProblemOnGrid = std::function<PosedProblem(std::int32_t N)>;
 std::vector<EstimateRow> estimate_error(const PosedProblem& problem,
                                         const RunConditions& conditions,
                                         const ProblemOnGrid& pose_on, SolvePath path,
+                                        const Table<double, 3>& YSOL);
+
+// The same, the coarser solutions made by SOLVE_ON (on N/2 and N/4 subintervals, each with
+// its conditions at the abscissas of the run's own).
+std::vector<EstimateRow> estimate_error(const PosedProblem& problem,
+                                        const RunConditions& conditions,
+                                        const SolutionOnGrid& solve_on,
                                         const Table<double, 3>& YSOL);
 
 }  // namespace qiro

@@ -9,6 +9,7 @@
 #include "report/record_sink.hpp"
 #include "solver/core_tables.hpp"
 #include "solver/mesh_adaptation/mesh_adaptation.hpp"
+#include "solver/newton/nonlinear_run.hpp"
 #include "solver/stage_clock.hpp"
 
 namespace qiro {
@@ -42,6 +43,7 @@ struct RunChannels {
   RecordSink* messages = nullptr;
   std::int32_t rule_order = 0;  // on the local-rule path, the order of the rules; 0: MDL's
   MeshControl mesh{};           // the meshes of --tolerance, on the local-rule path
+  NonlinearSettings nonlinear{};  // how a nonlinear problem is solved
 };
 
 // Solves the problem that PROBDEF poses and writes its result tables: create_problem and
@@ -49,6 +51,11 @@ struct RunChannels {
 // then, as CHANNELS asks, the estimate of the error (estimate_error) and the outputs beside
 // the report. A nearly singular system (nearly_singular) is solved and reported as any other;
 // its warning goes to the messages and every row of its estimate is flagged ill-conditioned.
+// A nonlinear problem (NONLINEAR_DEFINITION, problem/linearisation.hpp) is solved
+// instead by Newton's method through every step of its continuation (solve_continued), the
+// coarser grids of the estimate from the solution restricted to them; the listing is the
+// linearisation at the solution, and a record after the closing line says how many iterations
+// the method took and its last correction.
 //   A, B    in  ends of the interval
 //   R       in  number of equations and unknown functions
 //   MM      in  largest derivative order, at least 1
@@ -70,7 +77,8 @@ struct RunChannels {
 // with RunStopped when the system is singular, RunRejected when the problem
 // definition breaks its contract (an exception out of PROBDEF, an entry it had to write and did
 // not, one that is not finite) and, after the result section is written, when the solution is
-// not finite; and RunTimeError F6773 when a table cannot be created.
+// not finite or Newton's method fails (the section then holds the last iterate it accepted);
+// and RunTimeError F6773 when a table cannot be created.
 void TORVEX(const double& A, const double& B, const std::int32_t& R, const std::int32_t& MM,
             const std::int32_t& N, const std::int32_t& T, const Table<std::int32_t, 1>& MORD,
             const Table<std::int32_t, 1>& MAUX, const std::int32_t& MPT,

@@ -144,12 +144,12 @@ TEST(CommandLine, UsageHelpAndVersion) {
   EXPECT_EQ(usage_text("qiro"),
             "usage: qiro [--csv FILE] [--estimate FILE] [--tables FILE] [--sparse] "
             "[--order P] [--tolerance TOL] [--max-nodes M] [--at POINTS FILE] "
-            "[--at-count M FILE]\r\n"
+            "[--at-count M FILE] [--guess FILE] [--newton-tol TOL] [--newton-max K]\r\n"
             "       qiro -h | --help | --version\r\n");
   EXPECT_EQ(help_text("qiro-example-bessel"),
             "usage: qiro-example-bessel [--csv FILE] [--estimate FILE] [--tables FILE] "
             "[--sparse] [--order P] [--tolerance TOL] [--max-nodes M] [--at POINTS FILE] "
-            "[--at-count M FILE]\r\n"
+            "[--at-count M FILE] [--guess FILE] [--newton-tol TOL] [--newton-max K]\r\n"
             "       qiro-example-bessel -h | --help | --version\r\n"
             "Solves the problem posed by QIRO-INPUT.DAT and the program's problem definition,\r\n"
             "and writes the report QIRO-OUTPUT.DAT, both in the working directory.\r\n"
@@ -167,6 +167,9 @@ TEST(CommandLine, UsageHelpAndVersion) {
             "interpolated\r\n"
             "  --at-count M FILE  write every derivative at M equally spaced points, "
             "interpolated\r\n"
+            "  --guess FILE       start Newton's method from a solution written by --csv\r\n"
+            "  --newton-tol TOL   Newton's method: tolerance of the scaled correction (1e-10)\r\n"
+            "  --newton-max K     Newton's method: at most K linear solves (50)\r\n"
             "  -h, --help         show this text and exit\r\n"
             "  --version          show the program's name and version and exit\r\n");
   EXPECT_EQ(version_text("qiro"), "qiro " QIRO_EXPECTED_VERSION "\r\n");

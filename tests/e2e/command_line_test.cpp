@@ -60,6 +60,9 @@ const std::string kHelpBelowUsage =
     "interpolated\r\n"
     "  --at-count M FILE  write every derivative at M equally spaced points, "
     "interpolated\r\n"
+    "  --guess FILE       start Newton's method from a solution written by --csv\r\n"
+    "  --newton-tol TOL   Newton's method: tolerance of the scaled correction (1e-10)\r\n"
+    "  --newton-max K     Newton's method: at most K linear solves (50)\r\n"
     "  -h, --help         show this text and exit\r\n"
     "  --version          show the program's name and version and exit\r\n";
 

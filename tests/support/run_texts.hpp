@@ -15,7 +15,8 @@ inline const std::string kDone = "QIRO DONE!-20230404\r\n";
 inline std::string usage_of(const std::string& program) {
   return "usage: " + program +
          " [--csv FILE] [--estimate FILE] [--tables FILE] [--sparse] [--order P]"
-         " [--tolerance TOL] [--max-nodes M] [--at POINTS FILE] [--at-count M FILE]\r\n"
+         " [--tolerance TOL] [--max-nodes M] [--at POINTS FILE] [--at-count M FILE]"
+         " [--guess FILE] [--newton-tol TOL] [--newton-max K]\r\n"
          "       " + program + " -h | --help | --version\r\n";
 }
 
