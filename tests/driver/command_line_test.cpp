@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/run_texts.hpp"
+
 namespace qiro {
 namespace {
 
@@ -141,37 +143,9 @@ TEST(CommandLine, NoOutputNamesAFileThatTheProblemDefinitionReads) {
 }
 
 TEST(CommandLine, UsageHelpAndVersion) {
-  EXPECT_EQ(usage_text("qiro"),
-            "usage: qiro [--csv FILE] [--estimate FILE] [--tables FILE] [--sparse] "
-            "[--order P] [--tolerance TOL] [--max-nodes M] [--at POINTS FILE] "
-            "[--at-count M FILE] [--guess FILE] [--newton-tol TOL] [--newton-max K]\r\n"
-            "       qiro -h | --help | --version\r\n");
+  EXPECT_EQ(usage_text("qiro"), qiro::testing::usage_of("qiro"));
   EXPECT_EQ(help_text("qiro-example-bessel"),
-            "usage: qiro-example-bessel [--csv FILE] [--estimate FILE] [--tables FILE] "
-            "[--sparse] [--order P] [--tolerance TOL] [--max-nodes M] [--at POINTS FILE] "
-            "[--at-count M FILE] [--guess FILE] [--newton-tol TOL] [--newton-max K]\r\n"
-            "       qiro-example-bessel -h | --help | --version\r\n"
-            "Solves the problem posed by QIRO-INPUT.DAT and the program's problem definition,\r\n"
-            "and writes the report QIRO-OUTPUT.DAT, both in the working directory.\r\n"
-            "  --csv FILE         write every derivative of every unknown at every node, full "
-            "precision\r\n"
-            "  --estimate FILE    estimate the error by solving again on the grids of N/2 and "
-            "N/4\r\n"
-            "  --tables FILE      list every entry that the problem definition set, codes "
-            "decoded\r\n"
-            "  --sparse           solve through a sparse system, in time linear in N\r\n"
-            "  --order P          local rules of order P (2, 4, 6, 8, 10) on the sparse system\r\n"
-            "  --tolerance TOL    solve on a mesh refined until every printed value meets TOL\r\n"
-            "  --max-nodes M      the most nodes of the mesh of --tolerance (1000000)\r\n"
-            "  --at POINTS FILE   write every derivative at the abscissas of POINTS, "
-            "interpolated\r\n"
-            "  --at-count M FILE  write every derivative at M equally spaced points, "
-            "interpolated\r\n"
-            "  --guess FILE       start Newton's method from a solution written by --csv\r\n"
-            "  --newton-tol TOL   Newton's method: tolerance of the scaled correction (1e-10)\r\n"
-            "  --newton-max K     Newton's method: at most K linear solves (50)\r\n"
-            "  -h, --help         show this text and exit\r\n"
-            "  --version          show the program's name and version and exit\r\n");
+            qiro::testing::usage_of("qiro-example-bessel") + qiro::testing::kHelpBelowUsage);
   EXPECT_EQ(version_text("qiro"), "qiro " QIRO_EXPECTED_VERSION "\r\n");
 }
 
