@@ -11,8 +11,9 @@ set(allowed_problem_file "problem_file;problem;base")
 set(allowed_solver "solver;problem;report;kernels;base")
 set(allowed_driver "driver;solver;problem;report;kernels;base")
 # The Python module is a front end beside the driver: it calls the solver's seam and reads
-# problem texts itself, and it knows nothing of the program's files, console and exit codes.
-set(allowed_python "python;solver;problem_file;problem;report;kernels;base")
+# problem texts itself, and it knows nothing of the program's console and exit codes; of the
+# program's files it reads the one --csv writes, as --guess does, through the driver's reader.
+set(allowed_python "python;driver;solver;problem_file;problem;report;kernels;base")
 
 set(violations "")
 foreach(room base kernels report problem problem_file solver driver python)

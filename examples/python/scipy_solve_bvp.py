@@ -1,9 +1,9 @@
 """The Sturm-Liouville example of SciPy's solve_bvp documentation in qiro's terms:
 y'' + k^2 y = 0 on [0, 1] with y(0) = 0, y(1) = 0 and y'(0) = k. SciPy finds the eigenvalue k
-as an unknown parameter, which makes its problem nonlinear; qiro solves linear problems, so k
-is given its value, 2 pi (the one solve_bvp finds), and the two conditions at 0 pose the
-problem, whose solution is y = sin(k x). (The documentation's other example, Bratu's
-y'' + exp(y) = 0, is nonlinear in y and is not a problem qiro's linear solver takes.)
+as an unknown parameter, which makes its problem nonlinear; here k is given its value, 2 pi
+(the one solve_bvp finds), and the two conditions at 0 pose a linear problem, whose solution
+is y = sin(k x). (The documentation's other example, Bratu's y'' + exp(y) = 0, is solved by
+Newton's method in scipy_bratu.py.)
 
 With SciPy installed, solve_bvp's own solution of the documentation's problem is compared.
 With --plot FILE the solution is drawn into FILE (matplotlib)."""

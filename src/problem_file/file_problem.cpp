@@ -28,6 +28,7 @@
 #include "problem/linearisation.hpp"
 #include "problem/mesh_problem.hpp"
 #include "problem/probdef.hpp"
+#include "problem_file/nonlinear_problem.hpp"
 #include "problem_file/problem_reader.hpp"
 #include "problem_file/problem_tables.hpp"
 
@@ -112,66 +113,14 @@ class FileMeshProblem : public MeshProblem {
   }
 };
 
-// The problem file's nonlinear problem on one grid.
-class FileNonlinearProblem final : public NonlinearDefinition {
- public:
-  FileNonlinearProblem(std::string text, problem_file::RunSizes sizes,
-                       problem_file::PosedProblem problem)
-      : text_(std::move(text)), sizes_(std::move(sizes)), problem_(std::move(problem)) {}
-
-  std::int32_t steps() const override {
-    return problem_.continuation ? problem_.continuation->steps + 1 : 1;
-  }
-  std::string step_text(std::int32_t S) const override {
-    if (!problem_.continuation) return "";
-    char value[40];
-    std::snprintf(value, sizeof value, "%.10g",
-                  GiNaC::ex_to<GiNaC::numeric>(step_value(S).evalf()).to_double());
-    return problem_.continuation->name + " = " + value;
-  }
-  void take_step(std::int32_t S) override {
-    if (!problem_.continuation) return;
-    sizes_.let_value = std::make_pair(problem_.continuation->name, step_value(S));
-    problem_ = problem_file::read_problem(text_, sizes_);
-  }
-  void first_iterate(const std::vector<double>& X, Table<double, 3>& YSOL) override {
-    problem_file::write_guesses(problem_, nodes(X), YSOL);
-  }
-  void linearise(const std::vector<double>& X, const Table<double, 3>& YSOL, KeqTable& KEQ,
-                 PeqTable& PEQ, FeqTable& FEQ, BcodeTable& BCODE, BcoefTable& BCOEF,
-                 BnodeTable& BNODE, BvalVector& BVAL) override {
-    problem_file::write_linearisation(problem_, sizes_.A, (sizes_.B - sizes_.A) / sizes_.N,
-                                      nodes(X), YSOL, KEQ, PEQ, FEQ, BCODE, BCOEF, BNODE, BVAL);
-  }
-
- private:
-  // The let's value at step S: FIRST + (LAST - FIRST)*(S - 1)/STEPS, exact.
-  GiNaC::ex step_value(std::int32_t S) const {
-    const problem_file::Continuation& c = *problem_.continuation;
-    return c.first + (c.last - c.first) * GiNaC::numeric(S - 1, c.steps);
-  }
-  // The nodes X of a mesh, or those of the grid the file was read for.
-  std::vector<double> nodes(const std::vector<double>& X) const {
-    return X.empty() ? problem_file::equal_nodes(sizes_.A, sizes_.B, sizes_.N) : X;
-  }
-
-  std::string text_;
-  problem_file::RunSizes sizes_;
-  problem_file::PosedProblem problem_;
-};
-
 }  // namespace
 
 std::unique_ptr<NonlinearDefinition> NONLINEAR_DEFINITION(
     const double& A, const double& B, const std::int32_t& R, const std::int32_t& MM,
     const std::int32_t& N, const std::int32_t& T, const IntVector& MAUX) {
   check_interval(A, B);
-  problem_file::RunSizes sizes = run_sizes(A, B, R, MM, N, T, MAUX);
-  std::string text = read_problem_file();
-  problem_file::PosedProblem problem = problem_file::read_problem(text, sizes);
-  if (!problem.nonlinear) return nullptr;
-  return std::make_unique<FileNonlinearProblem>(std::move(text), std::move(sizes),
-                                                std::move(problem));
+  return problem_file::nonlinear_problem(read_problem_file(),
+                                         run_sizes(A, B, R, MM, N, T, MAUX));
 }
 
 const MeshProblem* mesh_problem() {

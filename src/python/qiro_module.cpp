@@ -26,19 +26,24 @@
 #include "base/limits.hpp"
 #include "base/process_limits.hpp"
 #include "base/run_end.hpp"
+#include "driver/guess_file.hpp"
 #include "kernels/hermite_interpolation.hpp"
 #include "problem/mesh_problem.hpp"
 #include "problem/probdef.hpp"
+#include "problem_file/nonlinear_problem.hpp"
 #include "problem_file/problem_reader.hpp"
 #include "problem_file/problem_tables.hpp"
 #include "report/full_precision.hpp"
 #include "report/record_sink.hpp"
+#include "report/record_writer.hpp"
 #include "report/report_layout.hpp"
 #include "report/result_csv.hpp"
 #include "solver/collocation.hpp"
 #include "solver/conditioning.hpp"
 #include "solver/error_estimate.hpp"
+#include "solver/linearisation_posing.hpp"
 #include "solver/mesh_adaptation/mesh_sequence.hpp"
+#include "solver/newton/nonlinear_solve.hpp"
 #include "solver/posed_problem.hpp"
 #include "solver/problem_entries.hpp"
 #include "solver/problem_listing.hpp"
@@ -95,6 +100,8 @@ struct Run {
   std::int32_t MPT = 0;
   int threads = 0;  // 0: as the program chooses
   MeshControl mesh;  // a tolerance above 0: solved on meshes of their own
+  NewtonControls newton;  // of a nonlinear problem
+  std::optional<SolutionOnNodes> guess;  // of a nonlinear problem: its first iterate
   std::int32_t R() const { return static_cast<std::int32_t>(MORD.bounds(0).extent()); }
 };
 
@@ -229,6 +236,126 @@ void solve_on_text_meshes(const PosedProblem& problem, const std::string& text, 
   }
   outcome.YSOL = std::move(adapted->YSOL);
   outcome.X = std::move(adapted->X);
+}
+
+// The nonlinear problem of a problem text whose readings through the algebra (its
+// construction, the steps of its continuation, their texts and its destruction) hold the lock
+// of the language; the linearisation and the first iterate go through the compiled evaluators,
+// beside those of other threads.
+class LockedDefinition final : public NonlinearDefinition {
+ public:
+  explicit LockedDefinition(std::unique_ptr<NonlinearDefinition> definition)
+      : definition_(std::move(definition)) {}
+  ~LockedDefinition() override {
+    const std::lock_guard<std::mutex> hold(problem_language_lock());
+    definition_.reset();
+  }
+  std::int32_t steps() const override { return definition_->steps(); }
+  std::string step_text(std::int32_t S) const override {
+    const std::lock_guard<std::mutex> hold(problem_language_lock());
+    return definition_->step_text(S);
+  }
+  void take_step(std::int32_t S) override {
+    const std::lock_guard<std::mutex> hold(problem_language_lock());
+    definition_->take_step(S);
+  }
+  void first_iterate(const std::vector<double>& X, Table<double, 3>& YSOL) override {
+    definition_->first_iterate(X, YSOL);
+  }
+  void linearise(const std::vector<double>& X, const Table<double, 3>& YSOL, KeqTable& KEQ,
+                 PeqTable& PEQ, FeqTable& FEQ, BcodeTable& BCODE, BcoefTable& BCOEF,
+                 BnodeTable& BNODE, BvalVector& BVAL) override {
+    definition_->linearise(X, YSOL, KEQ, PEQ, FEQ, BCODE, BCOEF, BNODE, BVAL);
+  }
+
+ private:
+  std::unique_ptr<NonlinearDefinition> definition_;
+};
+
+// The nonlinear problem of TEXT on the grid of SHAPE, as qiro-expr's NONLINEAR_DEFINITION
+// builds it from its problem file; null for a linear one.
+std::unique_ptr<NonlinearDefinition> text_definition(const std::string& text, const Run& run,
+                                                     const SystemShape& shape) {
+  problem_file::RunSizes sizes{run.A, run.B, shape.R, shape.MM, shape.N, shape.T, run.MAUX};
+  std::unique_ptr<NonlinearDefinition> read;
+  {
+    const std::lock_guard<std::mutex> hold(problem_language_lock());
+    read = problem_file::nonlinear_problem(text, std::move(sizes));
+  }
+  if (!read) return nullptr;
+  return std::make_unique<LockedDefinition>(std::move(read));
+}
+
+// The report of a nonlinear problem's solution: the header, the result section and the record
+// of Newton's method, as TORVEX writes them.
+std::string nonlinear_report(const Run& run, const SystemShape& shape,
+                             const NonlinearSolution& solution) {
+  TextSink report("\r\n");
+  write_header_block(report, run.A, run.B, shape.R, shape.MM, shape.T, shape.N, run.MDL,
+                     run.MPT);
+  write_result_section(report, solution.YSOL, run.MORD, shape.R, shape.MM,
+                       solution.N(shape.N), run.MPT, run.A, run.B, solution.X());
+  write_list(report, {newton_record(solution.continued)});
+  return std::move(report.text());
+}
+
+// The estimate of a nonlinear problem's solution on the run's grid, FRAME: Newton's method on
+// the coarser grids (nonlinear_estimate), each posed from TEXT.
+std::vector<EstimateRow> text_nonlinear_estimate(const PosedProblem& frame,
+                                                 const PosedProblem& listed,
+                                                 const NonlinearSolution& solution,
+                                                 const std::string& text, const Run& run) {
+  const NonlinearOnGrid on_grid = [&](const PosedProblem& coarser) {
+    return text_definition(text, run, coarser.shape);
+  };
+  std::vector<EstimateRow> estimate = nonlinear_estimate(
+      frame, conditions_of(listed), on_grid, solution.YSOL, run.path, run.newton);
+  if (nearly_singular(solution.condition, run.path, frame.shape.N)) flag_ill_conditioned(estimate);
+  return estimate;
+}
+
+// Solves the nonlinear problem of DEFINITION, read from TEXT for the run's grid, by Newton's
+// method through its continuation (and on meshes of their own with a tolerance), as TORVEX
+// solves it; writes the report, the listing of the last linearisation and the estimate as RUN
+// asks, and fills OUTCOME. Throws CallEnd (ConvergenceError) with the program's message when
+// the method fails, (Error) when a tolerance is not met.
+void solve_nonlinear_text(NonlinearDefinition& definition, const std::string& text,
+                          const Run& run, Outcome& outcome) {
+  const PosedProblem frame{run.A, run.B, run.MDL, shape_on(run, run.N), {}, 0, {}};
+  const SystemShape& shape = frame.shape;
+  NonlinearRun nonlinear{run.path, run.mesh, run.MPT, {}, &outcome.times};
+  nonlinear.settings.controls = run.newton;
+  nonlinear.settings.guess = run.guess ? &*run.guess : nullptr;
+  std::optional<NonlinearSolution> solution;
+  try {
+    solution = solve_nonlinear_problem(definition, frame, nonlinear);
+  } catch (const NewtonStop& stop) {
+    throw CallEnd("ConvergenceError", stop.failure.what());
+  }
+  if (!solution) throw CallEnd("SingularError", std::string(kSingularMessage));
+  const std::int32_t NS = solution->N(shape.N);
+  PosedProblem listed = create_problem(run.A, run.B, run.MDL, qiro::shape_on(shape, NS));
+  if (solution->adapted) listed.X = solution->adapted->X;
+  TextSink tables("\n");
+  pose_linearisation(listed, definition, solution->YSOL, run.listing ? &tables : nullptr);
+  outcome.listing = std::move(tables.text());
+  if (run.report) outcome.report = nonlinear_report(run, shape, *solution);
+  const std::string non_finite = first_non_finite_value(shape.R, NS, run.MORD, solution->YSOL);
+  if (!non_finite.empty()) throw CallEnd("Error", non_finite);
+  if (solution->adapted && !solution->adapted->met) {
+    throw CallEnd("Error", tolerance_not_met(run.mesh.tolerance, *solution->adapted));
+  }
+  if (run.estimate && solution->adapted) {
+    outcome.estimate = std::move(solution->adapted->estimate);
+    if (nearly_singular(solution->condition, SolvePath::kLocalRules,
+                        mesh_equivalent_N(solution->adapted->X))) {
+      flag_ill_conditioned(outcome.estimate);
+    }
+  } else if (run.estimate) {
+    outcome.estimate = text_nonlinear_estimate(frame, listed, *solution, text, run);
+  }
+  outcome.YSOL = std::move(solution->YSOL);
+  if (solution->adapted) outcome.X = std::move(solution->adapted->X);
 }
 
 // Solves the posed problem, writes the report and the estimate as RUN asks, and fills OUTCOME.
@@ -424,23 +551,68 @@ std::vector<std::int32_t> derive_orders(const std::string& text, double A, doubl
   return orders;
 }
 
+// A solution at nodes of its own given as Solution.x and Solution.y are: the first iterate of
+// a nonlinear problem, as --guess reads it from a CSV file.
+//   x  in  (0:n) the nodes
+//   y  in  one array per unknown j, (MORD(j)+1, n+1), row k derivative k
+// Raises ValueError for arrays of other shapes.
+SolutionOnNodes guess_of(const ContiguousArray& x, const py::list& y) {
+  if (x.ndim() != 1 || x.size() < 2) {
+    throw py::value_error("the nodes of the guess must be one-dimensional, at least two");
+  }
+  SolutionOnNodes guess;
+  guess.x.assign(x.data(), x.data() + x.size());
+  std::vector<ContiguousArray> unknowns;
+  std::int32_t MM = 1;
+  for (const py::handle& given : y) {
+    unknowns.push_back(given.cast<ContiguousArray>());
+    const ContiguousArray& unknown = unknowns.back();
+    if (unknown.ndim() != 2 || unknown.shape(1) != x.size() || unknown.shape(0) < 1) {
+      throw py::value_error("every unknown of the guess must have the shape "
+                            "(MORD(j)+1, len(x))");
+    }
+    guess.MORD.push_back(static_cast<std::int32_t>(unknown.shape(0) - 1));
+    MM = std::max(MM, guess.MORD.back());
+  }
+  if (unknowns.empty()) throw py::value_error("the guess must hold one array per unknown");
+  const auto R = static_cast<std::int64_t>(unknowns.size());
+  const std::int64_t n = x.size() - 1;
+  guess.Y = Table<double, 3>({Bounds{1, R}, Bounds{0, MM}, Bounds{0, n}});
+  for (std::int64_t j = 1; j <= R; ++j) {
+    const double* in = unknowns[static_cast<std::size_t>(j - 1)].data();
+    for (std::int32_t k = 0; k <= guess.MORD[static_cast<std::size_t>(j - 1)]; ++k) {
+      for (std::int64_t m = 0; m <= n; ++m) guess.Y(j, k, m) = in[k * (n + 1) + m];
+    }
+  }
+  return guess;
+}
+
 py::tuple solve_text(const std::string& text, double A, double B, std::int32_t N,
                      std::int32_t MDL, const std::vector<std::int32_t>& orders,
                      const std::vector<std::int32_t>& aux, bool sparse, bool estimate,
                      bool listing, bool report, std::int32_t MPT, int threads, double tolerance,
-                     std::optional<std::int64_t> max_nodes) {
+                     std::optional<std::int64_t> max_nodes, double newton_tol,
+                     std::int32_t newton_max, const std::optional<std::string>& guess_file,
+                     const std::optional<ContiguousArray>& guess_x,
+                     const std::optional<py::list>& guess_y) {
   Run run = run_of(A, B, N, MDL, orders, aux, sparse || tolerance > 0, MPT, threads);
   run.mesh.tolerance = tolerance;
   if (max_nodes) run.mesh.max_nodes = *max_nodes;
   run.estimate = estimate;
   run.listing = listing;
   run.report = report;
+  run.newton = {newton_tol, newton_max};
+  if (guess_x) run.guess = guess_of(*guess_x, *guess_y);
   Outcome outcome;
   {
     py::gil_scoped_release unlocked;
     const FixedProcessors processors(run.threads);
     as_call([&] {
       require_run_storage(run);
+      if (guess_file) run.guess = read_guess_file(*guess_file);
+      const std::unique_ptr<NonlinearDefinition> definition =
+          text_definition(text, run, shape_on(run, run.N));
+      if (definition) return solve_nonlinear_text(*definition, text, run, outcome);
       TextSink tables("\n");
       StageClock posing(&outcome.times);
       PosedProblem problem = pose_text(text, run, run.N, listing ? &tables : nullptr);
@@ -545,7 +717,9 @@ PYBIND11_MODULE(_core, module) {
   module.def("solve_text", &solve_text, py::arg("text"), py::arg("A"), py::arg("B"), py::arg("N"),
              py::arg("MDL"), py::arg("orders"), py::arg("aux"), py::arg("sparse"),
              py::arg("estimate"), py::arg("tables"), py::arg("report"), py::arg("MPT"),
-             py::arg("threads"), py::arg("tolerance"), py::arg("max_nodes"));
+             py::arg("threads"), py::arg("tolerance"), py::arg("max_nodes"),
+             py::arg("newton_tol"), py::arg("newton_max"), py::arg("guess_file"),
+             py::arg("guess_x"), py::arg("guess_y"));
   module.def("interpolate", &interpolate, py::arg("nodes"), py::arg("y"), py::arg("points"));
   module.def("solve_tables", &solve_tables, py::arg("KEQ"), py::arg("PEQ"), py::arg("FEQ"),
              py::arg("BCODE"), py::arg("BNODE"), py::arg("BCOEF"), py::arg("BVAL"), py::arg("A"),

@@ -20,6 +20,11 @@ SystemShape make_shape(std::int32_t R, std::int32_t MM, std::int32_t N, std::int
   return shape;
 }
 
+SystemShape shape_on(const SystemShape& shape, std::int32_t n) {
+  const auto nt = static_cast<std::int32_t>((std::int64_t{n} + 1) * shape.R + shape.T);
+  return make_shape(shape.R, shape.MM, n, shape.T, nt, *shape.MORD);
+}
+
 ProblemTables create_problem_tables(const SystemShape& shape) {
   const std::int32_t R = shape.R, MM = shape.MM, N = shape.N, T = shape.T;
   try {

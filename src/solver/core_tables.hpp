@@ -31,6 +31,10 @@ struct SystemShape {
 SystemShape make_shape(std::int32_t R, std::int32_t MM, std::int32_t N, std::int32_t T,
                        std::int32_t NT, const Table<std::int32_t, 1>& MORD);
 
+// The shape of the same problem on n subintervals: a coarser grid of the estimate, or a mesh
+// no larger than the order of a system that fits 32 bits.
+SystemShape shape_on(const SystemShape& shape, std::int32_t n);
+
 // One power AINT^t of the integration matrix as the collocation rows read it: the identity
 // (t = 0, whose entries are formed where they are read), AINT itself (t = 1, when the product
 // with the identity is bit for bit AINT), or a table of its own.

@@ -1,6 +1,7 @@
 // The posing of a problem by PROBDEF, or of the linearisation of a nonlinear problem by its
 // definition (problem/linearisation.hpp): the problem definition fills the tables of a posed
-// problem, and what it leaves is checked before any solve reads it.
+// problem (pose_tables, linearisation_posing.hpp), and what it leaves is checked before any
+// solve reads it.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "problem/linearisation.hpp"
 #include "report/record_sink.hpp"
 #include "solver/posed_problem.hpp"
+#include "solver/linearisation_posing.hpp"
 #include "solver/problem_definition.hpp"
 
 namespace qiro {
@@ -35,23 +37,5 @@ void pose_by_PROBDEF(PosedProblem& problem, const Table<std::int32_t, 1>& MAUX,
 //   MAUX     in  (1:R) handed on unchanged
 std::unique_ptr<NonlinearDefinition> nonlinear_definition(const PosedProblem& problem,
                                                           const Table<std::int32_t, 1>& MAUX);
-
-// Has DEFINITION pose its linearisation at the iterate YSOL into the tables of PROBLEM, as
-// pose_by_PROBDEF has PROBDEF pose a problem: the same views, listing and checks.
-//   problem     in/out  tables as create_problem preset them, and X, the nodes of a mesh
-//                       (empty: the definition's own grid), in; the linearisation, out
-//   definition  in      the nonlinear problem on the grid of PROBLEM
-//   YSOL        in      (1:R, 0:MM, 0:N) the iterate
-//   listing     out     when given, every entry the definition set
-void pose_linearisation(PosedProblem& problem, NonlinearDefinition& definition,
-                        const Table<double, 3>& YSOL, OutputSink* listing);
-
-// DEFINITION's first iterate at the nodes X of a mesh (empty: its own grid) into YSOL
-// (1:R, 0:MM, 0:N), preset 0; and step S of its continuation. Whatever the definition throws ends the run as run_problem_definition tells,
-// naming the unknowns of SHAPE.
-void write_first_iterate(const SystemShape& shape, NonlinearDefinition& definition,
-                         const std::vector<double>& X, Table<double, 3>& YSOL);
-void take_continuation_step(const SystemShape& shape, NonlinearDefinition& definition,
-                            std::int32_t S);
 
 }  // namespace qiro

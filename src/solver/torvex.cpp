@@ -19,6 +19,7 @@
 #include "solver/mesh_adaptation/mesh_sequence.hpp"
 #include "solver/newton/newton.hpp"
 #include "solver/newton/nonlinear_run.hpp"
+#include "solver/newton/nonlinear_solve.hpp"
 #include "solver/posed_problem.hpp"
 #include "solver/problem_posing.hpp"
 #include "solver/result_section.hpp"
@@ -109,13 +110,6 @@ std::optional<RunSolution> solve_on_own_meshes(const PosedProblem& problem,
   return solution;
 }
 
-// The shape of the same problem on n subintervals. Smaller than the order of the run's own
-// system, so NT fits 32 bits.
-SystemShape shape_on(const SystemShape& shape, std::int32_t n) {
-  const auto nt = static_cast<std::int32_t>((std::int64_t{n} + 1) * shape.R + shape.T);
-  return make_shape(shape.R, shape.MM, n, shape.T, nt, *shape.MORD);
-}
-
 // Writes the warning of a nearly singular system to the messages; whether it is one.
 bool warn_if_ill_conditioned(const RunSolution& solution, const SystemShape& shape,
                              RunChannels& channels) {
@@ -165,109 +159,6 @@ std::optional<RunSolution> solve_on_grid(PosedProblem& problem, RunChannels& cha
   return RunSolution{std::move(*YSOL), condition, std::nullopt};
 }
 
-std::string number_text(const char* format, double value) {
-  char text[40];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
-// The record after the closing line of a nonlinear problem: the iterations and the last
-// correction.
-std::string newton_record(const ContinuedSolution& solution) {
-  const std::string iterations = std::to_string(solution.last.iterations) + " iterations";
-  std::string text = "Newton's method converged";
-  if (solution.steps > 1) {
-    text += " at " + solution.step_text + " in " + iterations + " (" +
-            std::to_string(solution.iterations) + " in the " + std::to_string(solution.steps) +
-            " steps of the continuation)";
-  } else {
-    text += " in " + iterations;
-  }
-  return text + ": last correction " + number_text("%.1e", solution.last.correction);
-}
-
-// The estimate of the error of the nonlinear problem's solution YSOL on the grid of FRAME:
-// each coarser grid solved by Newton's method from YSOL restricted to it, at the last step of
-// the continuation; CONDITIONS those of the linearisation at YSOL.
-std::vector<EstimateRow> nonlinear_estimate(const PosedProblem& frame,
-                                            const RunConditions& conditions,
-                                            const Table<std::int32_t, 1>& MAUX,
-                                            const Table<double, 3>& YSOL,
-                                            const RunChannels& channels) {
-  const SystemShape& shape = frame.shape;
-  const SolutionOnGrid solve_on = [&](std::int32_t n) -> std::optional<Table<double, 3>> {
-    PosedProblem coarser{frame.A, frame.B, frame.MDL, shape_on(shape, n), {}, frame.rule_order};
-    const std::unique_ptr<NonlinearDefinition> on_grid = nonlinear_definition(coarser, MAUX);
-    if (!on_grid) throw RunRejected("the problem is not nonlinear on this grid");
-    take_continuation_step(coarser.shape, *on_grid, on_grid->steps());
-    try {
-      return solve_by_newton(coarser, linearisation_of(*on_grid),
-                             restricted_iterate(YSOL, shape.N, coarser), channels.path,
-                             channels.nonlinear.controls)
-          .YSOL;
-    } catch (const NewtonFailure& failure) {
-      throw RunRejected(failure.what());
-    }
-  };
-  return estimate_error(frame, conditions, solve_on, YSOL);
-}
-
-// A Newton iteration that stopped on the grid or mesh X (empty: the input's grid).
-struct NewtonStop {
-  NewtonFailure failure;
-  std::vector<double> X;
-};
-
-// The nonlinear problem of DEFINITION on meshes of its own, for the tolerance of CHANNELS, at
-// the last step of its continuation: on each mesh Newton's method on the local rules of the
-// order adapt_mesh asks, from the solution on the mesh before carried to its nodes
-// (carried_to), the first mesh from SOLVED, the solution on the input's grid. CONTINUED
-// receives the iterations and the last correction of the last solve of the run's order.
-// Throws NewtonStop when the method fails on a mesh.
-std::optional<RunSolution> solve_nonlinear_on_meshes(NonlinearDefinition& definition,
-                                                     const PosedProblem& frame,
-                                                     const Table<double, 3>& solved,
-                                                     const std::int32_t& MPT,
-                                                     ContinuedSolution& continued,
-                                                     RunChannels& channels) {
-  const SystemShape& shape = frame.shape;
-  PosedProblem at_solution = create_problem(frame.A, frame.B, frame.MDL, shape);
-  pose_linearisation(at_solution, definition, solved, nullptr);
-  const MeshConditions conditions = conditions_for_meshes(at_solution);
-  std::vector<double> X0;
-  for (std::int32_t l = 0; l <= shape.N; ++l) {
-    X0.push_back(node_abscissa(l, shape.N, frame.A, frame.B));
-  }
-  const std::int32_t P = rule_order_of_solve(frame.MDL, frame.rule_order);
-  const LinearisationAt linearise = linearisation_of(definition);
-  const NonlinearSettings& settings = channels.nonlinear;
-  const NewtonProgress progress = progress_of(settings);
-  const MeshSolve solve = [&](const std::vector<double>& X, std::int32_t order,
-                              const MeshIterate& previous, double& condition) {
-    const auto NX = static_cast<std::int32_t>(X.size() - 1);
-    const PosedProblem on_mesh{frame.A, frame.B, frame.MDL, shape_on(shape, NX), {}, order, X};
-    const Table<double, 3> first = previous.YSOL != nullptr
-                                       ? carried_to(*previous.X, *previous.YSOL, on_mesh)
-                                       : carried_to(X0, solved, on_mesh);
-    try {
-      NewtonResult result = solve_by_newton(on_mesh, linearise, first, SolvePath::kLocalRules,
-                                            settings.controls, progress, channels.stage_times);
-      condition = result.condition;
-      continued.iterations += result.iterations;
-      if (order == P) continued.last = result;
-      return std::optional<Table<double, 3>>(std::move(result.YSOL));
-    } catch (const NewtonFailure& failure) {
-      throw NewtonStop{failure, X};
-    }
-  };
-  std::optional<AdaptedSolution> adapted =
-      adapt_mesh(X0, conditions.fixed_abscissas, {shape.R, shape.MORD, MPT}, P, channels.mesh,
-                 solve);
-  if (!adapted) return std::nullopt;
-  RunSolution solution{std::move(adapted->YSOL), adapted->condition, std::move(adapted)};
-  return solution;
-}
-
 // The nonlinear problem of DEFINITION on the grid of FRAME (and, with a tolerance, on meshes
 // of its own from there), solved by Newton's method through its continuation; its results,
 // outputs and the record of the method written.
@@ -283,51 +174,47 @@ void solve_nonlinear(NonlinearDefinition& definition, const PosedProblem& frame,
                       "problem file of qiro-expr is; this problem definition poses equal "
                       "subintervals only");
   }
-  ContinuedSolution continued;
-  std::optional<RunSolution> solution;
+  const NonlinearRun run{channels.path, channels.mesh, MPT, settings, channels.stage_times};
+  std::optional<NonlinearSolution> solved;
   try {
-    const Table<double, 3> first = first_iterate(definition, frame, settings.guess);
-    try {
-      continued = solve_continued(definition, frame, first, channels.path, settings,
-                                  channels.stage_times);
-    } catch (const NewtonFailure& failure) {
-      throw NewtonStop{failure, {}};
-    }
-    solution = on_meshes ? solve_nonlinear_on_meshes(definition, frame, continued.last.YSOL, MPT,
-                                                     continued, channels)
-                         : RunSolution{std::move(continued.last.YSOL), continued.last.condition,
-                                       std::nullopt};
+    solved = solve_nonlinear_problem(definition, frame, run);
   } catch (const NewtonStop& stop) {
     const auto NX = stop.X.empty() ? shape.N : static_cast<std::int32_t>(stop.X.size() - 1);
     write_result_section(channels.report, stop.failure.reached(), MORD, shape.R, shape.MM, NX,
                          MPT, frame.A, frame.B, stop.X.empty() ? nullptr : &stop.X);
     throw RunRejected(stop.failure.what());
   }
-  if (!solution) stop_singular(channels);
-  const Table<double, 3>& YSOL = solution->YSOL;
-  const std::int32_t NS = solution->N(shape.N);
+  if (!solved) stop_singular(channels);
+  const ContinuedSolution& continued = solved->continued;
+  RunSolution solution{std::move(solved->YSOL), solved->condition, std::move(solved->adapted)};
+  const Table<double, 3>& YSOL = solution.YSOL;
+  const std::int32_t NS = solution.N(shape.N);
   PosedProblem listed = create_problem(frame.A, frame.B, frame.MDL, shape_on(shape, NS));
   listed.rule_order = frame.rule_order;
-  if (on_meshes) listed.X = *solution->X();
+  if (on_meshes) listed.X = *solution.X();
   pose_linearisation(listed, definition, YSOL, channels.outputs.tables);
-  const bool ill_conditioned = warn_if_ill_conditioned(*solution, shape, channels);
+  const bool ill_conditioned = warn_if_ill_conditioned(solution, shape, channels);
   StageClock clock(channels.stage_times);
   write_result_section(channels.report, YSOL, MORD, shape.R, shape.MM, NS, MPT, frame.A,
-                       frame.B, solution->X());
+                       frame.B, solution.X());
   write_list(channels.report, {newton_record(continued)});
   clock.end_stage(&StageTimes::report);
   const std::string non_finite = first_non_finite_value(shape.R, NS, MORD, YSOL);
   if (!non_finite.empty()) throw RunRejected(non_finite);
   std::vector<EstimateRow> estimate;
-  if (channels.outputs.estimate != nullptr && on_meshes) estimate = solution->adapted->estimate;
+  if (channels.outputs.estimate != nullptr && on_meshes) estimate = solution.adapted->estimate;
   if (channels.outputs.estimate != nullptr && !on_meshes) {
-    estimate = nonlinear_estimate(frame, conditions_of(listed), MAUX, YSOL, channels);
+    const NonlinearOnGrid on_grid = [&](const PosedProblem& coarser) {
+      return nonlinear_definition(coarser, MAUX);
+    };
+    estimate = nonlinear_estimate(frame, conditions_of(listed), on_grid, YSOL, channels.path,
+                                  settings.controls);
     clock.end_stage(&StageTimes::estimate);
   }
   if (ill_conditioned) flag_ill_conditioned(estimate);
-  write_outputs(*solution, estimate, points, frame, channels);
+  write_outputs(solution, estimate, points, frame, channels);
   clock.end_stage(&StageTimes::report);
-  if (on_meshes && !solution->adapted->met) stop_tolerance_not_met(*solution->adapted, channels);
+  if (on_meshes && !solution.adapted->met) stop_tolerance_not_met(*solution.adapted, channels);
 }
 
 }  // namespace

@@ -149,8 +149,9 @@ def _orders_of_keq(keq):
 
 def solve(problem, interval, n, rule=2, orders=None, aux=(), sparse=False, estimate=False,
           tables=False, report=False, threads=None, print_level=None, tolerance=None,
-          max_nodes=None):
-    """Solves a linear boundary value problem on N = n subintervals of interval = (A, B).
+          max_nodes=None, guess=None, newton_tol=1e-10, newton_max=50):
+    """Solves a boundary value problem on N = n subintervals of interval = (A, B); a
+    nonlinear problem text by Newton's method, as qiro-expr solves it.
 
     problem      the problem in the problem-file language (a string, or a path), or a mapping
                  of the tables KEQ, PEQ, FEQ, BCODE, BNODE, BCOEF, BVAL as NumPy arrays
@@ -168,16 +169,25 @@ def solve(problem, interval, n, rule=2, orders=None, aux=(), sparse=False, estim
                  printed derivative at every node is at most tolerance*(1 + |value|)
                  (--tolerance; problem text only); sol.x are then the last mesh's nodes
     max_nodes    the most nodes of those meshes (--max-nodes); None: 1,000,000
+    guess        the first iterate of a nonlinear problem instead of its own guesses
+                 (--guess): the path of a CSV file that --csv wrote, or a Solution, or a
+                 pair (x, y) of nodes and one array per unknown shaped like Solution.y
+    newton_tol   the tolerance of Newton's scaled correction (--newton-tol)
+    newton_max   the most linear solves of Newton's method (--newton-max)
     Raises ProblemError, SingularError, StorageError (all qiro.Error), ValueError and
     TypeError for arguments outside what the solver takes, and qiro.Error with the program's
-    message for a tolerance not met within max_nodes.
+    message for a tolerance not met within max_nodes, qiro.ConvergenceError with the
+    program's message when Newton's method stops without a solution.
     """
     A, B = (float(end) for end in interval)
     threads = 0 if threads is None else int(threads)
     if threads < 0:
         raise ValueError("threads must be positive, or None")
     tolerance, max_nodes = _mesh_control(tolerance, max_nodes)
+    newton = _newton_control(newton_tol, newton_max)
     if isinstance(problem, Mapping):
+        if guess is not None:
+            raise ValueError("guess needs the problem as text")
         if estimate or tables:
             raise ValueError("estimate and tables need the problem as text")
         if tolerance:
@@ -204,7 +214,7 @@ def solve(problem, interval, n, rule=2, orders=None, aux=(), sparse=False, estim
         MPT = max(max(orders), 1) if print_level is None else int(print_level)
         x, y, rows, text, listing, seconds = _core.solve_text(
             source, A, B, int(n), rule, orders, aux, bool(sparse), bool(estimate), bool(tables),
-            bool(report), MPT, threads, tolerance, max_nodes)
+            bool(report), MPT, threads, tolerance, max_nodes, *newton, *_guess_arguments(guess))
     if rows is not None:
         rows = np.array(rows, dtype=ESTIMATE_DTYPE)
     solution = Solution(x, y, orders, rows, text, listing)
@@ -243,3 +253,25 @@ def _derived_orders(source, A, B, n, aux):
             raise ProblemError(str(error) + " (a problem that names R or T needs orders=)") \
                 from None
         raise
+
+
+def _newton_control(newton_tol, newton_max):
+    """The tolerance and the most iterations of Newton's method, as the solver takes them."""
+    newton_tol = float(newton_tol)
+    if not (np.isfinite(newton_tol) and newton_tol > 0):
+        raise ValueError("newton_tol must be a positive number")
+    if isinstance(newton_max, bool) or not isinstance(newton_max, (int, np.integer)):
+        raise TypeError(f"newton_max must be an integer, not {type(newton_max).__name__}")
+    if not 1 <= newton_max <= 2**31 - 1:
+        raise ValueError("newton_max must be a whole number from 1 to 2147483647")
+    return newton_tol, int(newton_max)
+
+
+def _guess_arguments(guess):
+    """(guess_file, guess_x, guess_y) of GUESS: a path, a Solution or a pair (x, y)."""
+    if guess is None:
+        return None, None, None
+    if isinstance(guess, (str, os.PathLike)):
+        return os.fspath(guess), None, None
+    x, y = (guess.x, guess.y) if isinstance(guess, Solution) else guess
+    return None, np.asarray(x, dtype=np.float64), [np.asarray(row, dtype=np.float64) for row in y]

@@ -8,7 +8,7 @@
 #include "base/run_end.hpp"
 #include "kernels/hermite_interpolation.hpp"
 #include "report/report_layout.hpp"
-#include "solver/problem_posing.hpp"
+#include "solver/linearisation_posing.hpp"
 
 namespace qiro {
 
