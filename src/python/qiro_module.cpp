@@ -229,8 +229,7 @@ void solve_on_text_meshes(const PosedProblem& problem, const std::string& text, 
   if (!adapted->met) throw CallEnd("Error", tolerance_not_met(run.mesh.tolerance, *adapted));
   if (run.estimate) {
     outcome.estimate = std::move(adapted->estimate);
-    if (nearly_singular(adapted->condition, SolvePath::kLocalRules,
-                        mesh_equivalent_N(adapted->X))) {
+    if (nearly_singular(adapted->condition, SolvePath::kLocalRules, NS, &adapted->X)) {
       flag_ill_conditioned(outcome.estimate);
     }
   }
@@ -347,8 +346,7 @@ void solve_nonlinear_text(NonlinearDefinition& definition, const std::string& te
   }
   if (run.estimate && solution->adapted) {
     outcome.estimate = std::move(solution->adapted->estimate);
-    if (nearly_singular(solution->condition, SolvePath::kLocalRules,
-                        mesh_equivalent_N(solution->adapted->X))) {
+    if (nearly_singular(solution->condition, SolvePath::kLocalRules, NS, solution->X())) {
       flag_ill_conditioned(outcome.estimate);
     }
   } else if (run.estimate) {

@@ -16,15 +16,7 @@ constexpr double kThresholdScale = QIRO_WELL_POSED_CONDITION;
 constexpr double kThresholdScale = 5e3;
 #endif
 
-}  // namespace
-
-bool nearly_singular(double condition, SolvePath path, double N) {
-  const double n = N;
-  const double threshold =
-      kThresholdScale * (path == SolvePath::kLocalRules ? n : (n + 4) * (n + 4));
-  return !(condition <= threshold);
-}
-
+// The N of equal subintervals whose threshold the system on the mesh X is held to.
 double mesh_equivalent_N(const std::vector<double>& X) {
   double narrowest = std::fabs(X[1] - X[0]);
   double widest = narrowest;
@@ -34,6 +26,16 @@ double mesh_equivalent_N(const std::vector<double>& X) {
     widest = std::max(widest, h);
   }
   return std::fabs(X.back() - X.front()) * widest / (narrowest * narrowest);
+}
+
+}  // namespace
+
+bool nearly_singular(double condition, SolvePath path, std::int32_t N,
+                     const std::vector<double>* X) {
+  const double n = X != nullptr ? mesh_equivalent_N(*X) : static_cast<double>(N);
+  const bool local_rules = X != nullptr || path == SolvePath::kLocalRules;
+  const double threshold = kThresholdScale * (local_rules ? n : (n + 4) * (n + 4));
+  return !(condition <= threshold);
 }
 
 std::string nearly_singular_warning(double condition) {

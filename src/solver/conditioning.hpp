@@ -19,16 +19,13 @@ namespace qiro {
 // number CONDITION is nearly singular: CONDITION above 5e3*(N+4)^2 on the global-matrix path
 // (the 1-norm of C1 and of its inverse each grow about as N: columns of N+1 collocation rows),
 // above 5e3*N on the local-rule path (its rows scaled, the condition numbers of well-posed
-// problems grow about as N there). On a mesh of unequal subintervals N is its equivalent,
-// mesh_equivalent_N.
-bool nearly_singular(double condition, SolvePath path, double N);
-
-// The N of equal subintervals whose threshold a mesh's system is held to: |B-A|*h_max/h_min^2
-// for the mesh X (0:N), the widest subinterval h_max and the narrowest h_min. It is N on
-// equal subintervals; on a graded mesh the rows of the narrowest subintervals set the scale of
-// the inverse (as 1/h_min) and the grading adds the ratio of the widths, which the condition
+// problems grow about as N there). On the mesh X (0:N) of unequal subintervals, when given
+// (the local rules), N is the N of equal subintervals whose threshold its system is held to:
+// |B-A|*h_max/h_min^2, since the rows of the local rules scale the system as 1/h_min, the
+// inverse as 1/h_min, and the grading adds the ratio of the widths, which the condition
 // numbers of the boundary layers solved to a tolerance follow.
-double mesh_equivalent_N(const std::vector<double>& X);
+bool nearly_singular(double condition, SolvePath path, std::int32_t N,
+                     const std::vector<double>* X = nullptr);
 
 // "warning: the system is nearly singular (condition about 3e+09): the problem may have no
 // solution or many", the condition number in one digit.

@@ -113,11 +113,8 @@ std::optional<RunSolution> solve_on_own_meshes(const PosedProblem& problem,
 // Writes the warning of a nearly singular system to the messages; whether it is one.
 bool warn_if_ill_conditioned(const RunSolution& solution, const SystemShape& shape,
                              RunChannels& channels) {
-  const bool on_meshes = solution.adapted.has_value();
   const bool ill_conditioned =
-      nearly_singular(solution.condition, channels.path,
-                      on_meshes ? mesh_equivalent_N(*solution.X())
-                                : static_cast<double>(solution.N(shape.N)));
+      nearly_singular(solution.condition, channels.path, solution.N(shape.N), solution.X());
   if (ill_conditioned && channels.messages != nullptr) {
     channels.messages->write_record(nearly_singular_warning(solution.condition));
   }
