@@ -1,14 +1,12 @@
 #include "solver/local_rules/sparse_lu.hpp"
 
 #include <klu.h>
-#include <omp.h>
 #include <sys/mman.h>
 #include <umfpack.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <exception>
 
 #include "base/run_end.hpp"
 #include "solver/storage.hpp"
@@ -49,26 +47,6 @@ void reserve_blas_buffer() {
   std::vector<double> c(n * n, 0.0);
   const double one = 1.0, zero = 0.0;
   dgemm_("N", "N", &n, &n, &n, &one, a.data(), &n, a.data(), &n, &zero, c.data(), &n);
-}
-
-// Runs ANALYSE, the column order and symbolic analysis, which call no BLAS, and has the BLAS
-// take its buffer (reserve_blas_buffer) beside it on a second thread when the team has one, so
-// that the product which maps the buffer costs the solve no time; on one thread the two run in
-// turn. What either throws is thrown here, once both have ended.
-template <class Analysis>
-void analyse_beside_blas_buffer(const Analysis& analyse) {
-  std::exception_ptr failure;
-#pragma omp parallel num_threads(std::min(2, omp_get_max_threads()))
-  {
-    try {
-      if (omp_get_thread_num() == 0) analyse();
-      if (omp_get_thread_num() == omp_get_num_threads() - 1) reserve_blas_buffer();
-    } catch (...) {
-#pragma omp critical(qiro_sparse_analysis_failure)
-      if (!failure) failure = std::current_exception();
-    }
-  }
-  if (failure) std::rethrow_exception(failure);
 }
 
 // Throws F6773 when the factors of SIZE bytes (as the analysis of the system bounds them)
@@ -177,12 +155,11 @@ bool solve_multifrontal(const SparseSystem& system, double EPS, std::vector<doub
   const std::vector<SuiteSparse_long> Ai(system.Ai.begin(), system.Ai.end());
   const double* Ax = system.Ax.data();
   Umfpack umfpack;
-  analyse_beside_blas_buffer([&] {
-    if (umfpack_dl_symbolic(system.n, system.n, Ap.data(), Ai.data(), Ax, &umfpack.symbolic,
-                            umfpack.control, umfpack.info) != UMFPACK_OK) {
-      no_storage();
-    }
-  });
+  reserve_blas_buffer();
+  if (umfpack_dl_symbolic(system.n, system.n, Ap.data(), Ai.data(), Ax, &umfpack.symbolic,
+                          umfpack.control, umfpack.info) != UMFPACK_OK) {
+    no_storage();
+  }
   require_factor_storage(umfpack.info[UMFPACK_PEAK_MEMORY_ESTIMATE] *
                          umfpack.info[UMFPACK_SIZE_OF_UNIT]);
   // A zero pivot, or none at all for a column, leaves factors with zeros on the diagonal.
