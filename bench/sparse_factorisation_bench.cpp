@@ -8,8 +8,9 @@
 //
 // SOLVER: umfpack (the settings of the program: unsymmetric strategy, CHOLMOD's order, partial
 // pivoting, rows scaled by their largest magnitude, no refinement), spqr (SuiteSparseQR,
-// CHOLMOD's order of A^T*A), mumps (MUMPS's sequential build, METIS order, partial pivoting
-// threshold 1). Prints "SOLVER analysis SECONDS factorisation SECONDS solve SECONDS residual
+// its default order of A^T*A), mumps (MUMPS's sequential build: METIS order of A+A^T, partial
+// pivoting threshold 1, its own column permutation and scaling), mumps-amd (the same with the
+// approximate minimum degree order). Prints "SOLVER analysis SECONDS factorisation SECONDS solve SECONDS residual
 // R", R the largest |A*x - b| over the largest |b|.
 #include <cholmod.h>
 #include <dmumps_c.h>
@@ -163,7 +164,8 @@ Times by_spqr(const System& s, std::vector<double>& x) {
   return t;
 }
 
-Times by_mumps(const System& s, std::vector<double>& x) {
+// ORDERING: MUMPS's ICNTL(7), 0 AMD, 5 METIS.
+Times by_mumps(const System& s, int ordering, std::vector<double>& x) {
   DMUMPS_STRUC_C id{};
   id.comm_fortran = -987654;  // USE_COMM_WORLD, ignored by the sequential build
   id.par = 1;
@@ -189,7 +191,7 @@ Times by_mumps(const System& s, std::vector<double>& x) {
   id.icntl[1] = -1;
   id.icntl[2] = -1;
   id.icntl[3] = 0;
-  id.icntl[6] = 5;    // METIS
+  id.icntl[6] = ordering;
   id.icntl[13] = 60;  // room for delayed pivots
   id.cntl[0] = 1.0;   // partial pivoting
   Times t;
@@ -214,11 +216,23 @@ Times by_mumps(const System& s, std::vector<double>& x) {
   return t;
 }
 
+std::uint64_t hash_of_bits(const std::vector<double>& x) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (const double value : x) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int byte = 0; byte < 8; ++byte) {
+      hash = (hash ^ ((bits >> (8 * byte)) & 0xFF)) * 1099511628211ULL;
+    }
+  }
+  return hash;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: %s SYSTEM-FILE umfpack|spqr|mumps\n", argv[0]);
+    std::fprintf(stderr, "usage: %s SYSTEM-FILE umfpack|spqr|mumps|mumps-amd\n", argv[0]);
     return 2;
   }
   const System s = read_system(argv[1]);
@@ -230,12 +244,15 @@ int main(int argc, char** argv) {
   } else if (solver == "spqr") {
     t = by_spqr(s, x);
   } else if (solver == "mumps") {
-    t = by_mumps(s, x);
+    t = by_mumps(s, 5, x);
+  } else if (solver == "mumps-amd") {
+    t = by_mumps(s, 0, x);
   } else {
     std::fprintf(stderr, "unknown solver %s\n", argv[2]);
     return 2;
   }
-  std::printf("%s analysis %.6f factorisation %.6f solve %.6f residual %.3g\n", solver.c_str(),
-              t.analysis, t.factorisation, t.solve, residual(s, x));
+  std::printf("%s analysis %.6f factorisation %.6f solve %.6f residual %.3g bits %016llx\n",
+              solver.c_str(), t.analysis, t.factorisation, t.solve, residual(s, x),
+              static_cast<unsigned long long>(hash_of_bits(x)));
   return 0;
 }

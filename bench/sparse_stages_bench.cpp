@@ -74,6 +74,16 @@ void write_system(const qiro::SparseSystem& system, const char* name) {
   std::fclose(file);
 }
 
+// One line per stage, then "whole", the sum of the stages not in parentheses.
+void print_stages(const std::vector<std::pair<const char*, double>>& stages) {
+  double whole = 0;
+  for (const auto& [name, seconds] : stages) {
+    std::printf("%s %.6f\n", name, seconds);
+    if (name[0] != '(') whole += seconds;
+  }
+  std::printf("whole %.6f\n", whole);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,6 +122,7 @@ int main(int argc, char** argv) {
       shape, tables, qiro::rule_order_of_solve(p.MDL, P), (p.B - p.A) / p.N);
   stages.emplace_back("assembly", lap.next());
   if (argc == 5) {
+    print_stages(stages);
     write_system(system, argv[4]);
     return 0;
   }
@@ -129,11 +140,6 @@ int main(int argc, char** argv) {
     qiro::write_result_section(report, tables.YSOL, p.MORD, p.R, MM, p.N, p.MPT, p.A, p.B);
   }
   stages.emplace_back("report", lap.next());
-  double whole = 0;
-  for (const auto& [name, seconds] : stages) {
-    std::printf("%s %.6f\n", name, seconds);
-    if (name[0] != '(') whole += seconds;
-  }
-  std::printf("whole %.6f\n", whole);
+  print_stages(stages);
   return 0;
 }
