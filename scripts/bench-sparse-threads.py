@@ -19,7 +19,7 @@ solvers: the system of each size, as the program assembles it, factored and solv
   degree), each with the serial OpenBLAS and with
   the threaded one on 1 and on 8 threads; the median of K runs of analysis, factorisation and
   solve, the residual max|A*x - b| / max|b| of the first run, whether the solution has the
-  bits of the first serial run, and whether it has the same bits in all K runs.
+  bits of the first serial run, and whether it has the same bits in all K runs (- for one run).
 whole: the whole program, qiro-example-heat_chain of BENCH_BUILD/.. (the build of the source
   beside this script, build/) against that of OTHER_BUILD, in pairs, OMP_NUM_THREADS 1 and 8
   and unset; the median of K pairs and the median of the ratios within each pair.
@@ -134,7 +134,8 @@ def solvers_part(bench, sizes, repeats):
                     a, f, s = (statistics.median(r[i] for r in runs[name]) for i in range(3))
                     residual = runs[name][0][3]
                     as_serial = "yes" if runs[name][0][4] == serial_bits else "no"
-                    repeat = "yes" if len({r[4] for r in runs[name]}) == 1 else "no"
+                    repeat = ("-" if repeats == 1 else
+                              "yes" if len({r[4] for r in runs[name]}) == 1 else "no")
                     print(f"| {n:6d} | {solver:<9} | {name:<16} | {a:8.3f} | {f:13.3f} | "
                           f"{s:6.3f} | {a + f + s:6.3f} | {residual:>8} | {as_serial:>14} | "
                           f"{repeat:>11} |")
