@@ -157,8 +157,9 @@ def whole_part(bench, other, sizes, repeats):
     this = os.path.join(os.path.dirname(os.path.abspath(bench)), "build",
                         "qiro-example-heat_chain")
     that = os.path.join(other, "qiro-example-heat_chain")
-    print(f"Whole runs, heat chain R = 100: {this} (this) against {that} (other), {repeats} "
-          f"pairs, seconds (load average at the start {load_average()})\n")
+    print(f"Whole runs, heat chain R = 100: qiro-example-heat_chain of build/ (this) against "
+          f"that of the other build, {repeats} pairs, seconds (load average at the start "
+          f"{load_average()})\n")
     print("|      N | OMP_NUM_THREADS | this, median | other, median | this / other, median "
           "of the pairs |")
     print("|--------|-----------------|--------------|---------------|-----------------------"
