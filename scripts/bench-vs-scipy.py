@@ -315,7 +315,7 @@ def smallest_passing(error_of, least, largest, order, target):
 
 class Qiro:
     def __init__(self, build):
-        self.build = build
+        self.build = os.path.abspath(build)
         self.directory = tempfile.mkdtemp(prefix="bench-vs-scipy-")
 
     def run(self, program, record, arguments, want_csv):
@@ -499,7 +499,8 @@ def qiro_rows(qiro, problem, target):
         if dense:
             N = sparse_N.get(MDL)
             if N is None:
-                rows.append((label, None, "not reached with --sparse"))
+                rows.append((label, None, f"no N: MDL {MDL} --sparse did not reach the "
+                                          "target"))
                 continue
             NT = order_NT(problem, N)
             if NT > DENSE_LARGEST_NT:
@@ -620,8 +621,7 @@ def headline_row(problem, target, program_rows, module_rows, scipy_results, empt
     if module:
         called = dict((row_label, result) for row_label, result, _ in module_rows)
         if IN_PROCESS + label in called:
-            shown, call = f"the same, error {called[IN_PROCESS + label]['error']:.1e}", \
-                called[IN_PROCESS + label]
+            shown, call = "the same rule and N", called[IN_PROCESS + label]
         elif called:
             call_label, call = min(called.items(), key=lambda item: item[1]["time"])
             shown = f"{call_label[len(IN_PROCESS):]}, {call['setting']} *"
@@ -720,6 +720,10 @@ def main():
             f"program's at the same rule and N is {difference:.1e}"
             + (" (every row agrees to rounding)." if all_agree else
                "; the rows marked with the program's error do not agree to rounding."),
+            "The module poses the problem from its text, as `qiro-expr` does, where each program "
+            "calls its compiled problem routine: where posing the text weighs (the heat chain "
+            "at R = 100, a hundred equations of the language), a call can cost more than a "
+            "whole run of the program.",
             "So the tables give the whole-process comparison (qiro's programs against the "
             "solve_bvp call) and the call-against-call one (qiro.solve against the solve_bvp "
             "call). In the headline, qiro.solve runs at the rule and N of qiro's fastest "
