@@ -647,10 +647,12 @@ def headline_header(module):
 
 
 def largest_disagreement(module_rows):
-    """The largest |error of qiro.solve - error of the program| over every in-process row, and
-    whether every row agrees to rounding."""
+    """Over every in-process row: the largest |error of qiro.solve - error of the program|,
+    the largest such difference over the program's error, and whether every row agrees to
+    rounding."""
     pairs = [(result["error"], result["program_error"]) for _, result, _ in module_rows]
     return (max((abs(a - b) for a, b in pairs), default=0.0),
+            max((abs(a - b) / b for a, b in pairs if b > 0), default=0.0),
             all(agrees_to_rounding(a, b) for a, b in pairs))
 
 
@@ -707,7 +709,7 @@ def main():
     loads.append(os.getloadavg()[0])
     minutes = (time.perf_counter() - started) / 60
     if module:
-        difference, all_agree = largest_disagreement(every_module_row)
+        difference, relative, all_agree = largest_disagreement(every_module_row)
         module_text = [
             "",
             "qiro.solve is qiro's Python module ([qiro from Python](python.md)) called in this "
@@ -715,20 +717,24 @@ def main():
             "`examples/*/QIRO-PROBLEM.DAT`; the beam's condition at (A + B)/2 written at the "
             "program's node N/2 rounded down, which is that point for even N), timed as "
             "solve_bvp is: the call alone, best of several. It runs at the rule and N of each "
-            "program run that it takes (MDL 1 and 2, dense and sparse; it has no `--order`), "
-            "the same discrete problem: the largest difference between its error and the "
-            f"program's at the same rule and N is {difference:.1e}"
-            + (" (every row agrees to rounding)." if all_agree else
-               "; the rows marked with the program's error do not agree to rounding."),
-            "The module poses the problem from its text, as `qiro-expr` does, where each program "
-            "calls its compiled problem routine: where posing the text weighs (the heat chain "
-            "at R = 100, a hundred equations of the language), a call can cost more than a "
-            "whole run of the program.",
+            "program run that it takes (MDL 1 and 2, dense and sparse; it has no `--order`): "
+            "the same discrete problem, and the same error to rounding, its largest difference "
+            f"from the program's at the same rule and N {difference:.1e} ({relative:.1e} of "
+            "the error)"
+            + (", every row within 1e-3 of the program's error or both at rounding." if all_agree
+               else "; the rows marked with the program's error are further apart than "
+               "rounding."),
+            "",
             "So the tables give the whole-process comparison (qiro's programs against the "
             "solve_bvp call) and the call-against-call one (qiro.solve against the solve_bvp "
             "call). In the headline, qiro.solve runs at the rule and N of qiro's fastest "
             "program run where it takes that rule, and otherwise (marked *) gives its own "
-            "fastest row of the table.",
+            "fastest row of the table, at its own N for the target.",
+            "",
+            "The module poses the problem from its text, as `qiro-expr` does, where each program "
+            "calls its compiled problem routine: where posing the text weighs (the heat chain, "
+            "whose R equations the language expands and evaluates at every node), a call can "
+            "cost more than a whole run of the program.",
         ]
     else:
         module_text = ["", f"The in-process rows and columns are left out: {module_note}."]

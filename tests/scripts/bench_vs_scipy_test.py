@@ -67,7 +67,8 @@ class BenchVsScipySmall(unittest.TestCase):
             for rule in MODULE_RULES:
                 program, called = rows[rule], rows["qiro.solve, " + rule]
                 self.assertEqual(called[1:4], program[1:4], (title, rule))
-        self.assertIn("(every row agrees to rounding)", self.text)
+        self.assertIn("every row within 1e-3 of the program's error or both at rounding",
+                      self.text)
 
     def test_the_headline_gives_both_comparisons(self):
         rows = table_rows(self.text, "## Headline")
