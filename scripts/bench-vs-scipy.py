@@ -45,9 +45,11 @@ What is measured:
           of 1e-3, 3e-4, 1e-4, ... whose true error meets the target.
 """
 import argparse
+import atexit
 import math
 import os
 import platform
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -314,9 +316,12 @@ def smallest_passing(error_of, least, largest, order, target):
 # qiro: the programs, and the Python module in this process
 
 class Qiro:
+    """The programs of BUILD, run in a directory of their own, removed at the script's exit."""
+
     def __init__(self, build):
         self.build = os.path.abspath(build)
         self.directory = tempfile.mkdtemp(prefix="bench-vs-scipy-")
+        atexit.register(shutil.rmtree, self.directory, True)
 
     def run(self, program, record, arguments, want_csv):
         with open(os.path.join(self.directory, "QIRO-INPUT.DAT"), "w") as f:
