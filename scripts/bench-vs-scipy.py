@@ -34,10 +34,11 @@ What is measured:
   time    qiro: the whole process (start, input, solve, report file, exit) as a subprocess
           started from here, the best of several runs, without --csv. qiro.solve: the call
           alone on the problem file's text, inside this process, best of several, at the rule
-          and N of a program run (MDL 1 and 2, dense and sparse: the module takes no --order);
-          the same discrete problem, so the same error to rounding (checked). solve_bvp: the
-          call alone, inside this process (no interpreter start, no import), best of several,
-          with vectorised right-hand sides and analytic Jacobians (its fastest use).
+          and N of a program run of MDL 1 and 2, dense and sparse (the --order runs are timed
+          as programs alone); the same discrete problem, so the same error to rounding
+          (checked). solve_bvp: the call alone, inside this process (no interpreter start, no
+          import), best of several, with vectorised right-hand sides and analytic Jacobians
+          (its fastest use).
   fixed   solve_bvp on an equal mesh of m nodes with a tolerance so large that it never
           refines (one Newton step solves the linear collocation equations), the smallest m
           that meets the target.
@@ -479,7 +480,7 @@ def scipy_adaptive(problem, target):
 # The runs
 
 RULES = [  # label, MDL, arguments, order, least N, qiro.solve's sparse= for the rule (None:
-           # the module does not take it); --sparse before the dense path, which takes its N
+           # timed as a program alone); --sparse before the dense path, which takes its N
     ("MDL 1 --sparse", 1, ["--sparse"], 2, 1, True),
     ("MDL 2 --sparse", 2, ["--sparse"], 4, 3, True),
     ("MDL 1 dense", 1, [], 2, 1, False),
@@ -722,7 +723,7 @@ def main():
             "`examples/*/QIRO-PROBLEM.DAT`; the beam's condition at (A + B)/2 written at the "
             "program's node N/2 rounded down, which is that point for even N), timed as "
             "solve_bvp is: the call alone, best of several. It runs at the rule and N of each "
-            "program run that it takes (MDL 1 and 2, dense and sparse; it has no `--order`): "
+            "program run of MDL 1 and 2, dense and sparse (the `--order` runs as programs alone): "
             "the same discrete problem, and the same error to rounding, its largest difference "
             f"from the program's at the same rule and N {difference:.1e} ({relative:.1e} of "
             "the error)"

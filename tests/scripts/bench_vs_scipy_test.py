@@ -18,7 +18,7 @@ WITHOUT_SCIPY = "SciPy is missing (python3-scipy: scripts/install-dependencies.s
 MODULE_BUILT = os.path.isfile(os.path.join(BUILD_DIR, "python", "qiro", "__init__.py"))
 PROGRAM_RULES = ["MDL 1 --sparse", "MDL 2 --sparse", "MDL 1 dense", "MDL 2 dense", "--order 6",
                  "--order 8"]
-MODULE_RULES = PROGRAM_RULES[:4]  # the module has no --order
+MODULE_RULES = PROGRAM_RULES[:4]  # the --order runs are timed as programs alone
 SMALL_TITLES = ["built-in problem", "forced oscillator"]
 
 
