@@ -35,9 +35,10 @@ What is measured:
           started from here, the best of several runs, without --csv. qiro.solve: the call
           alone on the problem file's text, inside this process, best of several, at the rule
           and N of every program run (sparse= for MDL 1 and 2, dense and sparse; order= for
-          --order); the same discrete problem, so the same error to rounding (checked). solve_bvp: the call alone, inside this process (no interpreter start, no
-          import), best of several, with vectorised right-hand sides and analytic Jacobians
-          (its fastest use).
+          --order); the same discrete problem, so the same error to rounding (checked).
+          solve_bvp: the call alone, inside this process (no interpreter start, no import),
+          best of several, with vectorised right-hand sides and analytic Jacobians (its
+          fastest use).
   fixed   solve_bvp on an equal mesh of m nodes with a tolerance so large that it never
           refines (one Newton step solves the linear collocation equations), the smallest m
           that meets the target.
