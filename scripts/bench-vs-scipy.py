@@ -34,11 +34,11 @@ What is measured:
   time    qiro: the whole process (start, input, solve, report file, exit) as a subprocess
           started from here, the best of several runs, without --csv. qiro.solve: the call
           alone on the problem file's text, inside this process, best of several, at the rule
-          and N of a program run of MDL 1 and 2, dense and sparse (the --order runs are timed
-          as programs alone); the same discrete problem, so the same error to rounding
-          (checked). solve_bvp: the call alone, inside this process (no interpreter start, no
-          import), best of several, with vectorised right-hand sides and analytic Jacobians
-          (its fastest use).
+          and N of every program run (sparse= for MDL 1 and 2, dense and sparse; order= for
+          --order); the same discrete problem, so the same error to rounding (checked).
+          solve_bvp: the call alone, inside this process (no interpreter start, no import),
+          best of several, with vectorised right-hand sides and analytic Jacobians (its
+          fastest use).
   fixed   solve_bvp on an equal mesh of m nodes with a tolerance so large that it never
           refines (one Newton step solves the linear collocation equations), the smallest m
           that meets the target.
@@ -369,22 +369,23 @@ class InProcess:
     def __init__(self, module):
         self.module = module
 
-    def solve(self, problem, MDL, N, sparse):
-        """The solution and the seconds of the call alone (the text is made before)."""
+    def solve(self, problem, MDL, N, keywords):
+        """The solution and the seconds of the call alone (the text is made before), at rule
+        MDL with the rule's KEYWORDS (sparse= or order=)."""
         text = problem.text(N)
         start = time.perf_counter()
         sol = self.module.solve(text, (problem.A, problem.B), N, rule=MDL,
-                                orders=problem.orders, aux=problem.aux, sparse=sparse)
+                                orders=problem.orders, aux=problem.aux, **keywords)
         return sol, time.perf_counter() - start
 
-    def error(self, problem, MDL, N, sparse):
+    def error(self, problem, MDL, N, keywords):
         """The largest error of every derivative at every node, as Qiro.error measures it."""
-        sol = self.solve(problem, MDL, N, sparse)[0]
+        sol = self.solve(problem, MDL, N, keywords)[0]
         return max(float(np.max(np.abs(values[k] - problem.exact(j, k, sol.x))))
                    for j, values in enumerate(sol.y, start=1) for k in range(values.shape[0]))
 
-    def best_time(self, problem, MDL, N, sparse):
-        return best_of_several(lambda: self.solve(problem, MDL, N, sparse)[1])
+    def best_time(self, problem, MDL, N, keywords):
+        return best_of_several(lambda: self.solve(problem, MDL, N, keywords)[1])
 
 
 def cmake_python(build):
@@ -479,14 +480,14 @@ def scipy_adaptive(problem, target):
 # ---------------------------------------------------------------------------------------------
 # The runs
 
-RULES = [  # label, MDL, arguments, order, least N, qiro.solve's sparse= for the rule (None:
-           # timed as a program alone); --sparse before the dense path, which takes its N
-    ("MDL 1 --sparse", 1, ["--sparse"], 2, 1, True),
-    ("MDL 2 --sparse", 2, ["--sparse"], 4, 3, True),
-    ("MDL 1 dense", 1, [], 2, 1, False),
-    ("MDL 2 dense", 2, [], 4, 3, False),
-    ("--order 6", 2, ["--order", "6"], 6, 5, None),
-    ("--order 8", 2, ["--order", "8"], 8, 7, None),
+RULES = [  # label, MDL, arguments, order, least N, qiro.solve's keywords for the same rule;
+           # --sparse before the dense path, which takes its N
+    ("MDL 1 --sparse", 1, ["--sparse"], 2, 1, {"sparse": True}),
+    ("MDL 2 --sparse", 2, ["--sparse"], 4, 3, {"sparse": True}),
+    ("MDL 1 dense", 1, [], 2, 1, {"sparse": False}),
+    ("MDL 2 dense", 2, [], 4, 3, {"sparse": False}),
+    ("--order 6", 2, ["--order", "6"], 6, 5, {"order": 6}),
+    ("--order 8", 2, ["--order", "8"], 8, 7, {"order": 8}),
 ]
 IN_PROCESS = "qiro.solve, "  # the label of an in-process row: this, then the program rule's
 
@@ -542,23 +543,22 @@ def agrees_to_rounding(error, program_error):
 
 
 def in_process_rows(in_process, problem, program_rows):
-    """(label, result, note) of qiro.solve at the rule and N of every program row that the
-    module takes, with the error of the program's run beside its own (program_error)."""
-    sparse_of = {label: sparse for label, _, _, _, _, sparse in RULES}
+    """(label, result, note) of qiro.solve at the rule and N of every program row that ran,
+    with the error of the program's run beside its own (program_error)."""
+    keywords_of = {label: keywords for label, _, _, _, _, keywords in RULES}
     rows = []
     for label, result, _ in program_rows:
-        sparse = sparse_of[label]
-        if result is None or sparse is None:
+        if result is None:
             continue
-        MDL, N = result["MDL"], result["N"]
-        error = in_process.error(problem, MDL, N, sparse)
+        MDL, N, keywords = result["MDL"], result["N"], keywords_of[label]
+        error = in_process.error(problem, MDL, N, keywords)
         agrees = agrees_to_rounding(error, result["error"])
         if not agrees:
             print(f"  qiro.solve, {label}, N = {N}: error {error:.3e} against the program's "
                   f"{result['error']:.3e}", file=sys.stderr, flush=True)
         rows.append((IN_PROCESS + label, {
             "nodes": N + 1, "error": error, "program_error": result["error"],
-            "time": in_process.best_time(problem, MDL, N, sparse),
+            "time": in_process.best_time(problem, MDL, N, keywords),
             "setting": f"N = {N:,}" + ("" if agrees else
                                        f" (the program's error {result['error']:.1e})")}, ""))
     return rows
@@ -613,8 +613,7 @@ def problem_table(problem, target, rows, fastest_scipy, empty):
 
 def headline_row(problem, target, program_rows, module_rows, scipy_results, empty, module):
     """The headline's row of one problem at one target: qiro's fastest program run, qiro.solve
-    at its rule and N (or, where the module does not take that rule, its fastest row, marked
-    *), solve_bvp's fastest setting; or None where a side has nothing."""
+    at its rule and N, solve_bvp's fastest setting; or None where a side has nothing."""
     ran = [(label, result) for label, result, _ in program_rows if result]
     reached = [result for result in scipy_results if result]
     if not ran or not reached:
@@ -625,19 +624,12 @@ def headline_row(problem, target, program_rows, module_rows, scipy_results, empt
     cells = [problem.name, f"{target:.0e}", f"{label}, {best['setting']}",
              format_ms(best["time"]), format_ms(above)]
     if module:
-        called = dict((row_label, result) for row_label, result, _ in module_rows)
-        if IN_PROCESS + label in called:
-            shown, call = "the same rule and N", called[IN_PROCESS + label]
-        elif called:
-            call_label, call = min(called.items(), key=lambda item: item[1]["time"])
-            shown = f"{call_label[len(IN_PROCESS):]}, {call['setting']} *"
-        else:
-            shown, call = "", None
-        cells += [shown, format_ms(call["time"]) if call else ""]
+        call = dict((row[0], row[1]) for row in module_rows)[IN_PROCESS + label]
+        cells += ["the same rule and N", format_ms(call["time"])]
     cells += [which["setting"], format_ms(which["time"]), f"{best['time'] / which['time']:.2f}",
               f"{above / which['time']:.2f}"]
     if module:
-        cells.append(f"{call['time'] / which['time']:.2f}" if call else "")
+        cells.append(f"{call['time'] / which['time']:.2f}")
     return "| " + " | ".join(cells) + " |"
 
 
@@ -722,8 +714,8 @@ def main():
             "process on the problem file's text (`src/problem_file/QIRO-PROBLEM.DAT`, "
             "`examples/*/QIRO-PROBLEM.DAT`; the beam's condition at (A + B)/2 written at the "
             "program's node N/2 rounded down, which is that point for even N), timed as "
-            "solve_bvp is: the call alone, best of several. It runs at the rule and N of each "
-            "program run of MDL 1 and 2, dense and sparse (the `--order` runs as programs alone): "
+            "solve_bvp is: the call alone, best of several. It runs at the rule and N of every "
+            "program run (`sparse=` for MDL 1 and 2, dense and sparse; `order=` for `--order`): "
             "the same discrete problem, and the same error to rounding, its largest difference "
             f"from the program's at the same rule and N {difference:.1e} ({relative:.1e} of "
             "the error)"
@@ -734,8 +726,7 @@ def main():
             "So the tables give the whole-process comparison (qiro's programs against the "
             "solve_bvp call) and the call-against-call one (qiro.solve against the solve_bvp "
             "call). In the headline, qiro.solve runs at the rule and N of qiro's fastest "
-            "program run where it takes that rule, and otherwise (marked *) gives its own "
-            "fastest row of the table, at its own N for the target.",
+            "program run.",
             "",
             "The module poses the problem from its text, as `qiro-expr` does, where each program "
             "calls its compiled problem routine: where posing the text weighs (the heat chain, "

@@ -1,6 +1,7 @@
 """scripts/bench-vs-scipy.py --small against this build: every rule of qiro and both settings
-of solve_bvp meet the target, qiro.solve in the process gives the program's error at the
-program's rule and N, and the headline gives the whole-process and the in-process comparison;
+of solve_bvp meet the target, qiro.solve in the process gives the program's error at every
+program rule (--order included) and N, and the headline gives the whole-process and the
+in-process comparison, the call at the rule and N of qiro's fastest program run;
 its search finds the smallest N of an error of known order and runs nothing beyond its bound,
 the beam's text at an odd N poses the program's problem, and a build without the module
 leaves the in-process columns out with a note. SciPy is a package of the benchmarks alone
@@ -18,7 +19,6 @@ WITHOUT_SCIPY = "SciPy is missing (python3-scipy: scripts/install-dependencies.s
 MODULE_BUILT = os.path.isfile(os.path.join(BUILD_DIR, "python", "qiro", "__init__.py"))
 PROGRAM_RULES = ["MDL 1 --sparse", "MDL 2 --sparse", "MDL 1 dense", "MDL 2 dense", "--order 6",
                  "--order 8"]
-MODULE_RULES = PROGRAM_RULES[:4]  # the --order runs are timed as programs alone
 SMALL_TITLES = ["built-in problem", "forced oscillator"]
 
 
@@ -44,7 +44,7 @@ class BenchVsScipySmall(unittest.TestCase):
                 cls.text = f.read()
 
     def test_every_rule_and_setting_meets_the_target(self):
-        called = ["qiro.solve, " + rule for rule in MODULE_RULES] if MODULE_BUILT else []
+        called = ["qiro.solve, " + rule for rule in PROGRAM_RULES] if MODULE_BUILT else []
         for title in SMALL_TITLES:
             rows = table_rows(self.text, f"### {title}, error at most 1e-06")
             self.assertEqual([row[0] for row in rows], PROGRAM_RULES + called +
@@ -64,7 +64,7 @@ class BenchVsScipySmall(unittest.TestCase):
     def test_the_module_gives_the_programs_error_at_the_programs_rule_and_N(self):
         for title in SMALL_TITLES:
             rows = rows_by_label(self.text, title)
-            for rule in MODULE_RULES:
+            for rule in PROGRAM_RULES:
                 program, called = rows[rule], rows["qiro.solve, " + rule]
                 self.assertEqual(called[1:4], program[1:4], (title, rule))
         self.assertIn("every row within 1e-3 of the program's error or both at rounding",
@@ -80,6 +80,11 @@ class BenchVsScipySmall(unittest.TestCase):
             self.assertAlmostEqual(float(row[-3 if MODULE_BUILT else -2]), program / scipy,
                                    delta=0.01 * program / scipy + 0.01, msg=row)
             if MODULE_BUILT:
+                # The call is the table's qiro.solve row at the fastest program run's rule.
+                self.assertEqual(row[5], "the same rule and N", row)
+                rule, setting = row[2].split(", ", 1)
+                call_row = rows_by_label(self.text, row[0])["qiro.solve, " + rule]
+                self.assertEqual((call_row[1], call_row[4]), (setting, row[6]), row)
                 called = number(row[6])
                 self.assertAlmostEqual(float(row[-1]), called / scipy,
                                        delta=0.01 * called / scipy + 0.01, msg=row)
@@ -123,14 +128,18 @@ class BenchVsScipyParts(unittest.TestCase):
     @unittest.skipUnless(MODULE_BUILT, "the build has no Python module")
     def test_the_beam_text_poses_the_programs_problem_at_an_odd_N(self):
         # The program takes the beam's interior condition at node N/2 rounded down, 7 of 15;
-        # the text names that node, and the two solve the same discrete problem.
+        # the text names that node, and the two solve the same discrete problem, with the
+        # rules of MDL 2 and of order 8.
         module, why = self.bench.load_module(BUILD_DIR)
         self.assertIsNotNone(module, why)
         beam = self.bench.beam_problem()
         self.assertIn("y2(A + 7*H) = sin(2*(A + 7*H))", beam.text(15))
-        called = self.bench.InProcess(module).error(beam, 2, 15, True)
-        program = self.bench.Qiro(BUILD_DIR).error(beam, ["--sparse"], 2, 15)
-        self.assertTrue(self.bench.agrees_to_rounding(called, program), (called, program))
+        for arguments, keywords in ((["--sparse"], {"sparse": True}),
+                                    (["--order", "8"], {"order": 8})):
+            called = self.bench.InProcess(module).error(beam, 2, 15, keywords)
+            program = self.bench.Qiro(BUILD_DIR).error(beam, arguments, 2, 15)
+            self.assertTrue(self.bench.agrees_to_rounding(called, program),
+                            (arguments, called, program))
 
 
 if __name__ == "__main__":
