@@ -27,9 +27,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # files are added to the dependencies that it finds.
 if(QIRO_LIBRARIES_ON_DEMAND)
   find_program(QIRO_DPKG_QUERY dpkg-query)
-  get_filename_component(metis_directory "${QIRO_METIS_LIBRARY}" DIRECTORY)
   set(loaded_packages "")
-  foreach(file IN ITEMS "${metis_directory}/${QIRO_METIS_FILE}" "${QIRO_BLAS_FILE}")
+  foreach(file IN LISTS QIRO_FILES_ON_DEMAND)
     if(QIRO_DPKG_QUERY)
       execute_process(COMMAND ${QIRO_DPKG_QUERY} -S "${file}" OUTPUT_VARIABLE owner
                       RESULT_VARIABLE failed ERROR_QUIET)
