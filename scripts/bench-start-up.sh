@@ -11,15 +11,15 @@
 # Usage: scripts/bench-start-up.sh [BUILD [OTHER_BUILD]]
 #   BUILD        the build directory of the programs (default build)
 #   OTHER_BUILD  a second build (of an earlier commit, say), whose programs run in the same
-#                rounds, in turn with BUILD's, and appear as "<program>, OTHER_BUILD"
+#                rounds, in turn with BUILD's, and appear as "<program>, other"
 # Environment: QIRO_START_ROUNDS (default 20), QIRO_START_REPS (default 50).
 # Needs perf and strace; valgrind for the instructions (a dash without it).
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 rounds=${QIRO_START_ROUNDS:-20}
 reps=${QIRO_START_REPS:-50}
-builds=("${1:-$root/build}")
-[ -n "$2" ] && builds+=("$2")
+builds=("$(cd "${1:-$root/build}" && pwd)")
+[ -n "$2" ] && builds+=("$(cd "$2" && pwd)")
 base=/dev/shm
 [ -d "$base" ] && [ -w "$base" ] || base=${TMPDIR:-/tmp}
 work=$(mktemp -d "$base/qiro-start-XXXXXX")
@@ -36,10 +36,10 @@ add() {
   for file in "$@"; do cp "$file" "$directory/"; done
   directories+=("$directory")
 }
-add "empty process (true)" "$(command -v true)"
+add "empty process (true)" "$(type -P true)"
 for build in "${builds[@]}"; do
   suffix=""
-  [ "$build" != "${builds[0]}" ] && suffix=", $build"
+  [ "$build" != "${builds[0]}" ] && suffix=", other"
   add "qiro$suffix" "$build/qiro" "$root/sample/QIRO-INPUT.DAT"
   if [ -x "$build/qiro-expr" ]; then
     add "qiro-expr$suffix" "$build/qiro-expr" "$root/sample/QIRO-INPUT.DAT" \
