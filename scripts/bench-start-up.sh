@@ -54,7 +54,8 @@ instructions() {
     "${programs[$1]}" </dev/null 2>&1 >/dev/null) | awk '/Collected/ { print $4 }'
 }
 system_calls() {
-  (cd "${directories[$1]}" && strace -f -c -o "$work/strace" "${programs[$1]}" </dev/null >/dev/null 2>&1)
+  (cd "${directories[$1]}" &&
+    strace -f -c -o "$work/strace" "${programs[$1]}" </dev/null >/dev/null 2>&1)
   awk '$NF == "total" { print $4 }' "$work/strace"
 }
 loader_cycles() {
@@ -73,7 +74,7 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 echo "Start-up on the sample (load average $(cut -d' ' -f1-3 /proc/loadavg) at the start;" \
   "$rounds rounds of $reps runs of each program in turn, medians of the rounds)"
-for round in $(seq "$rounds"); do
+for _ in $(seq "$rounds"); do
   for i in "${!programs[@]}"; do echo "$i $(timed "$i")" >>"$work/times"; done
 done
 echo

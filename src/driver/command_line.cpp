@@ -238,9 +238,10 @@ void take_option(const Option& option, const std::vector<std::string>& values,
 
 // Whether the command line names an output file.
 bool names_an_output(const CommandLine& line) {
-  return line.at_file || std::any_of(std::begin(kOptions), std::end(kOptions), [&](const Option& option) {
-           return option.value != nullptr && line.*option.value;
-         });
+  const auto names_a_file = [&](const Option& option) {
+    return option.value != nullptr && line.*option.value;
+  };
+  return line.at_file || std::any_of(std::begin(kOptions), std::end(kOptions), names_a_file);
 }
 
 // Refuses outputs that would overwrite each other, the input file, a problem file, the points

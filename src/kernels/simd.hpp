@@ -19,8 +19,9 @@
 #if defined(__x86_64__) || defined(__i386__)
 #define QIRO_X86 1
 #include <immintrin.h>
-// The processor's features as the GNU C library found them (glibc 2.33 and later).
-#if __has_include(<sys/platform/x86.h>)
+// The processor's features as the GNU C library found them (glibc 2.33 and later); its header
+// is C that GCC takes as C++ too, clang not.
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
 #include <sys/platform/x86.h>
 #define QIRO_CPU_FEATURES_OF_THE_C_LIBRARY 1
 #else

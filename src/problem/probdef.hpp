@@ -95,7 +95,8 @@ class DeferredFill {
   DeferredFill(Table<T, Rank>& table, const std::array<Bounds, Rank>& part, const T& value)
       : table_(&table), value_(value) {
     for (int d = 0; d < Rank; ++d) {
-      part_[d] = {std::max(part[d].lo, table.bounds(d).lo), std::min(part[d].hi, table.bounds(d).hi)};
+      part_[d] = {std::max(part[d].lo, table.bounds(d).lo),
+                  std::min(part[d].hi, table.bounds(d).hi)};
     }
     fill(true);
   }
@@ -132,7 +133,9 @@ class DeferredFill {
     for (int d = 0; d < Rank; ++d) at[d] = table_->bounds(d).lo;
     for (;;) {
       bool within = true;
-      for (int d = 1; d < Rank; ++d) within = within && at[d] >= part_[d].lo && at[d] <= part_[d].hi;
+      for (int d = 1; d < Rank; ++d) {
+        within = within && at[d] >= part_[d].lo && at[d] <= part_[d].hi;
+      }
       if (inside && within) {
         fill_run(at, part_[0].lo, part_[0].hi);
       } else if (!inside && within) {
