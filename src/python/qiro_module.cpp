@@ -166,12 +166,13 @@ PosedProblem pose_text(const std::string& text, const Run& run, std::int32_t N,
   ProblemTables& tables = problem.tables;
   std::optional<ProblemMarks> marks;
   if (listing != nullptr) marks.emplace(tables);
-  mark_unwritten_entries(tables);
+  mark_unwritten_equation_entries(tables);
+  DeferredFill<double, 3> weights = mark_unwritten_condition_weights(shape, tables);
   KeqTable KEQ(tables.KEQ, "KEQ", marks ? &marks->KEQ : nullptr);
   PeqTable PEQ(tables.PEQ, "PEQ", marks ? &marks->PEQ : nullptr);
   FeqTable FEQ(tables.FEQ, "FEQ", marks ? &marks->FEQ : nullptr);
   BcodeTable BCODE(tables.BCODE, "BCODE", marks ? &marks->BCODE : nullptr);
-  BcoefTable BCOEF(tables.BCOEF, "BCOEF", marks ? &marks->BCOEF : nullptr);
+  BcoefTable BCOEF(tables.BCOEF, "BCOEF", marks ? &marks->BCOEF : nullptr, &weights);
   BnodeTable BNODE(tables.BNODE, "BNODE", marks ? &marks->BNODE : nullptr);
   BvalVector BVAL(tables.BVAL, "BVAL", marks ? &marks->BVAL : nullptr);
   {
