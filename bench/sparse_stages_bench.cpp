@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   stages.emplace_back("tables created", lap.next());
   // The marker of unwritten entries, written here a first time: the first write of the
   // tables' pages, which the posing then writes again.
-  qiro::mark_unwritten_entries(problem.tables);
+  qiro::mark_unwritten_equation_entries(problem.tables);
   stages.emplace_back("first write of the tables", lap.next());
   qiro::pose_by_PROBDEF(problem, p.MAUX, nullptr);
   stages.emplace_back("posed and checked", lap.next());

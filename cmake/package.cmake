@@ -22,6 +22,23 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The programs load METIS and the serial OpenBLAS when a multifrontal solve first needs them
+# (cmake/FindUMFPACK.cmake), which dpkg-shlibdeps does not see: the packages that hold their
+# files are added to the dependencies that it finds.
+if(QIRO_LIBRARIES_ON_DEMAND)
+  find_program(QIRO_DPKG_QUERY dpkg-query)
+  set(loaded_packages "")
+  foreach(file IN LISTS QIRO_FILES_ON_DEMAND)
+    if(QIRO_DPKG_QUERY)
+      execute_process(COMMAND ${QIRO_DPKG_QUERY} -S "${file}" OUTPUT_VARIABLE owner
+                      RESULT_VARIABLE failed ERROR_QUIET)
+      if(NOT failed AND owner MATCHES "^([^:,]+)")
+        list(APPEND loaded_packages ${CMAKE_MATCH_1})
+      endif()
+    endif()
+  endforeach()
+  list(JOIN loaded_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+endif()
 # Building a problem program of one's own takes CMake, the C++ compiler and the libraries
 # that the solver library links, to link with.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS

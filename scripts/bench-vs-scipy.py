@@ -1,40 +1,56 @@
 #!/usr/bin/python3
 """Cost to accuracy, side by side with SciPy's solve_bvp, in one run: for the built-in problem
-and every example, at the targets 1e-6 and 1e-9 of the largest error, qiro's smallest N for
-each of its rules (MDL 1 and 2 on the dense path and with --sparse, --order 6 and --order 8)
-against solve_bvp's smallest fixed equal mesh and its adaptive mesh; the errors against the
-closed forms, the times and the nodes. Then, for orders 6 and 8, the errors as N doubles, to
-show where rounding takes over. Writes the tables to doc/cost-to-accuracy.md (or the file
-given) and prints them.
+and every example (the heat chain at R = 10 and R = 100), at the targets 1e-6 and 1e-9 of the
+largest error, qiro's smallest N for each of its rules (MDL 1 and 2 on the dense path and with
+--sparse, --order 6 and --order 8) against solve_bvp's smallest fixed equal mesh and its
+adaptive mesh; beside the program runs, qiro.solve (the Python module) called in this process
+at the same rules and N; the errors against the closed forms, the times and the nodes. Then,
+for orders 6 and 8, the errors as N doubles, to show where rounding takes over. Writes the
+tables to doc/cost-to-accuracy.md (or the file given) and prints them.
 
-Usage: /usr/bin/python3 scripts/bench-vs-scipy.py [BUILD_DIR [OUTPUT]]
-       (defaults: build next to this script's folder, doc/cost-to-accuracy.md)
+Usage: /usr/bin/python3 scripts/bench-vs-scipy.py [--small] [BUILD_DIR [OUTPUT]]
+       (defaults: build next to this script's folder, doc/cost-to-accuracy.md; with --small
+       the built-in problem and the forced oscillator at 1e-6 alone, printed, and written only
+       to an OUTPUT given)
 
 Needs Debian's python3-scipy (the benchmark only; nothing else of the project uses SciPy) and
 the programs qiro, qiro-example-forced_oscillator, qiro-example-foundation_beam,
-qiro-example-heat_chain and qiro-example-bessel in BUILD_DIR.
+qiro-example-heat_chain and qiro-example-bessel in BUILD_DIR; for the in-process rows, qiro's
+Python module in BUILD_DIR/python, built for this interpreter (CMake builds it for the python3
+it found with NumPy: Python3_EXECUTABLE in BUILD_DIR/CMakeCache.txt). Without the module the
+in-process rows and columns are left out, with a note.
 
 What is measured:
   error   the largest absolute difference from the closed form over every derivative of every
-          unknown that qiro prints (orders 0..MORD(j)), at every node: from qiro's --csv, and
-          for solve_bvp from its solution and its derivative (sol.y, sol.yp) at its mesh nodes.
+          unknown that qiro prints (orders 0..MORD(j)), at every node: from qiro's --csv, from
+          qiro.solve's arrays (sol.y at sol.x), and for solve_bvp from its solution and its
+          derivative (sol.y, sol.yp) at its mesh nodes.
   N       qiro's smallest N whose error meets the target, by bisection once a passing N is
           found (the error falls with N wherever it is above rounding); nodes are N + 1. The
-          dense path solves the same discrete problem as --sparse, so it is run at the N that
-          --sparse found, and only where its matrix has order NT <= DENSE_LARGEST_NT.
+          local-rule runs (--sparse, --order) stop where their system's order NT would pass
+          SPARSE_LARGEST_NT, and are not run when the errors so far predict an N beyond it by
+          the rule's order. The dense path solves the same discrete problem as --sparse, so it
+          is run at the N that --sparse found, and only where NT <= DENSE_LARGEST_NT.
   time    qiro: the whole process (start, input, solve, report file, exit) as a subprocess
-          started from here, the best of several runs, without --csv. solve_bvp: the call
-          alone, inside this process (no interpreter start, no import), best of several,
-          with vectorised right-hand sides and analytic Jacobians (its fastest use).
+          started from here, the best of several runs, without --csv. qiro.solve: the call
+          alone on the problem file's text, inside this process, best of several, at the rule
+          and N of every program run (sparse= for MDL 1 and 2, dense and sparse; order= for
+          --order); the same discrete problem, so the same error to rounding (checked).
+          solve_bvp: the call alone, inside this process (no interpreter start, no import),
+          best of several, with vectorised right-hand sides and analytic Jacobians (its
+          fastest use).
   fixed   solve_bvp on an equal mesh of m nodes with a tolerance so large that it never
           refines (one Newton step solves the linear collocation equations), the smallest m
           that meets the target.
   adaptive  solve_bvp from 10 equal nodes, refining to its tolerance tol: the largest tol
           of 1e-3, 3e-4, 1e-4, ... whose true error meets the target.
 """
+import argparse
+import atexit
 import math
 import os
 import platform
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -47,23 +63,38 @@ from scipy.special import jv, jvp, yv, yvp
 
 TARGETS = (1e-6, 1e-9)
 DENSE_LARGEST_NT = 6000
-LARGEST_N = 2_000_000
+SPARSE_LARGEST_NT = 1_000_000
+ROUNDING_N = (10, 20, 40, 80, 160, 320, 640)
 ADAPTIVE_TOLERANCES = [10.0 ** (-k / 2) for k in range(6, 27)]
 
 
 # ---------------------------------------------------------------------------------------------
 # The problems: qiro's program and input, the closed form, and the same problem for solve_bvp.
 
+SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
 class Problem:
-    """name, program, A, B, the input record for (MDL, N), exact(j, k, x), and for solve_bvp:
-    states, fun, fun_jac, bc, bc_jac, its derivatives at its nodes (derivatives(sol) ->
-    list of (j, k, x array, values)), and the nodes of a mesh (nodes(sol))."""
+    """name, program, A, B, the input record for (MDL, N), R and T, exact(j, k, x); for
+    qiro.solve: the problem text on N subintervals (text(N)), orders (MORD) and aux (MAUX);
+    and for solve_bvp: states, fun, fun_jac, bc, bc_jac, its derivatives at its nodes
+    (derivatives(sol) -> list of (j, k, x array, values)), and the nodes of a mesh
+    (nodes(sol))."""
+
+
+def problem_text(folder):
+    """text(N) of the problem file FOLDER/QIRO-PROBLEM.DAT, the same for every N."""
+    with open(os.path.join(SOURCE, folder, "QIRO-PROBLEM.DAT"), encoding="utf-8") as f:
+        text = f.read()
+    return lambda N: text
 
 
 def builtin_problem():
     p = Problem()
     p.name, p.program, p.A, p.B = "built-in problem", "qiro", 0.0, 1.0
     p.record = lambda MDL, N: f"R T MPT MDL N A B\n2 4 2 {MDL} {N} 0.0 1.0\no\n2 2\na\n0 0\n"
+    p.R, p.T, p.orders, p.aux = 2, 4, [2, 2], [0, 0]
+    p.text = problem_text("src/problem_file")
 
     def exact(j, k, x):
         if j == 1:
@@ -94,6 +125,8 @@ def oscillator_problem():
     p = Problem()
     p.name, p.program, p.A, p.B = "forced oscillator", "qiro-example-forced_oscillator", 0.0, 2.0
     p.record = lambda MDL, N: f"R T MPT MDL N A B\n1 2 2 {MDL} {N} 0.0 2.0\no\n2\na\n0\n"
+    p.R, p.T, p.orders, p.aux = 1, 2, [2], [0]
+    p.text = problem_text("examples/forced_oscillator")
     p.exact = lambda j, k, x: ((1 + x) * np.sin(x), np.sin(x) + (1 + x) * np.cos(x),
                                2 * np.cos(x) - (1 + x) * np.sin(x))[k]
     A, B = p.A, p.B
@@ -117,6 +150,8 @@ def bessel_problem():
     p = Problem()
     p.name, p.program, p.A, p.B = "Bessel's equation", "qiro-example-bessel", 2.0, 11.0
     p.record = lambda MDL, N: f"R T MPT MDL N A B\n1 2 2 {MDL} {N} 2.0 11.0\no\n2\nnu\n1\n"
+    p.R, p.T, p.orders, p.aux = 1, 2, [2], [1]
+    p.text = problem_text("examples/bessel")
     A = p.A
     scale = math.pi * A / 2
     u = lambda x: scale * (yvp(1, A) * jv(1, x) - jvp(1, A) * yv(1, x))
@@ -144,6 +179,8 @@ def heat_chain_problem(R=10, kappa=1.0):
     p.name, p.program, p.A, p.B = f"heat chain, R = {R}", "qiro-example-heat_chain", 0.0, 1.0
     p.record = lambda MDL, N: (f"R T MPT MDL N A B\n{R} {R} 1 {MDL} {N} 0.0 1.0\no\n{R}*1\n"
                                f"k\n{kappa:g} {R - 1}*0\n")
+    p.R, p.T, p.orders, p.aux = R, R, [1] * R, [int(kappa)] + [0] * (R - 1)
+    p.text = problem_text("examples/heat_chain")
     theta = math.pi / R
     p.exact = lambda j, k, x: np.cos(x + j * theta) if k == 0 else -np.sin(x + j * theta)
     js = np.arange(1, R + 1)[:, None]
@@ -180,6 +217,16 @@ def beam_problem():
     p = Problem()
     p.name, p.program, p.A, p.B = "foundation beam", "qiro-example-foundation_beam", 0.0, 1.0
     p.record = lambda MDL, N: f"R T MPT MDL N A B\n2 4 4 {MDL} {N} 0.0 1.0\no\n0 4\na\n0 0\n"
+    p.R, p.T, p.orders, p.aux = 2, 4, [0, 4], [0, 0]
+    # The program takes the interior condition at node N/2 rounded down; the text's point
+    # (A + B)/2 is that node for even N only, so the text names the node itself.
+    middle_condition = "y2((A + B)/2) = sin(A + B)"
+    text = problem_text("examples/foundation_beam")(0)
+    if middle_condition not in text:
+        raise SystemExit("examples/foundation_beam/QIRO-PROBLEM.DAT: its condition at (A + B)/2 "
+                         "is not the one this script rewrites")
+    p.text = lambda N: text.replace(middle_condition,
+                                    f"y2(A + {N // 2}*H) = sin(2*(A + {N // 2}*H))")
 
     def exact(j, k, x):
         s, c = np.sin(2 * x), np.cos(2 * x)
@@ -220,16 +267,62 @@ def beam_problem():
 
 
 PROBLEMS = [builtin_problem(), oscillator_problem(), bessel_problem(), heat_chain_problem(),
-            beam_problem()]
+            heat_chain_problem(R=100), beam_problem()]
+SMALL_PROBLEMS = [builtin_problem(), oscillator_problem()]
+
+
+def best_of_several(once):
+    """The least of several timings of ONCE (a call that returns its seconds): seven when the
+    first takes under 50 ms, three under 1 s, else the first alone."""
+    first = once()
+    repeats = 7 if first < 0.05 else 3 if first < 1 else 1
+    return min([first] + [once() for _ in range(repeats - 1)])
+
+
+def smallest_passing(error_of, least, largest, order, target):
+    """The smallest n >= least whose error meets the target: grows n by the factor the order
+    predicts (at least 1.2, at most 4) until one passes, then bisects. Returns (n, error,
+    None), or (None, the smallest error seen, the n the order predicts) when that prediction
+    from a failing n after the first passes largest (nothing beyond largest is run), or
+    (None, the smallest error seen, None) when n reaches largest or the error stops falling."""
+    errors = {}
+
+    def measure(n):
+        if n not in errors:
+            errors[n] = error_of(n)
+        return errors[n]
+    n, failing = least, None
+    while measure(n) > target:
+        # Not falling past the coarsest grids (where it may rise before it falls): rounding.
+        if failing is not None and n >= 100 and errors[n] >= errors[failing]:
+            return None, min(errors.values()), None
+        grow = (errors[n] / target) ** (1.0 / order) * 1.03
+        if failing is not None and n * grow > largest:
+            return None, min(errors.values()), int(math.ceil(n * grow))
+        if n >= largest:
+            return None, min(errors.values()), None
+        failing = n
+        n = min(largest, max(n + 1, int(math.ceil(n * max(1.2, min(grow, 4.0))))))
+    passing = n
+    while failing is not None and passing - failing > 1:
+        middle = (failing + passing) // 2
+        if measure(middle) <= target:
+            passing = middle
+        else:
+            failing = middle
+    return passing, errors[passing], None
 
 
 # ---------------------------------------------------------------------------------------------
-# qiro
+# qiro: the programs, and the Python module in this process
 
 class Qiro:
+    """The programs of BUILD, run in a directory of their own, removed at the script's exit."""
+
     def __init__(self, build):
-        self.build = build
+        self.build = os.path.abspath(build)
         self.directory = tempfile.mkdtemp(prefix="bench-vs-scipy-")
+        atexit.register(shutil.rmtree, self.directory, True)
 
     def run(self, program, record, arguments, want_csv):
         with open(os.path.join(self.directory, "QIRO-INPUT.DAT"), "w") as f:
@@ -266,40 +359,69 @@ class Qiro:
         return largest
 
     def best_time(self, problem, arguments, MDL, N):
-        first = self.run(problem.program, problem.record(MDL, N), arguments, False)
-        repeats = 7 if first < 0.05 else 3 if first < 1 else 1
-        return min([first] + [self.run(problem.program, problem.record(MDL, N), arguments,
-                                       False) for _ in range(repeats - 1)])
+        return best_of_several(lambda: self.run(problem.program, problem.record(MDL, N),
+                                                arguments, False))
 
 
-def smallest_passing(error_of, least, largest, order, target):
-    """The smallest n >= least whose error meets the target: grows n by the factor the order
-    predicts (at least 1.2, at most 4) until one passes, then bisects. Returns (n, error), or
-    (None, the smallest error seen) when n reaches largest or the error stops falling."""
-    errors = {}
+class InProcess:
+    """qiro.solve, the solver called inside this process on the problem's text."""
 
-    def measure(n):
-        if n not in errors:
-            errors[n] = error_of(n)
-        return errors[n]
-    n, failing = least, None
-    while measure(n) > target:
-        # Not falling past the coarsest grids (where it may rise before it falls): rounding.
-        if failing is not None and n >= 100 and errors[n] >= errors[failing]:
-            return None, min(errors.values())
-        if n >= largest:
-            return None, min(errors.values())
-        failing = n
-        grow = (errors[n] / target) ** (1.0 / order) * 1.03
-        n = min(largest, max(n + 1, int(math.ceil(n * max(1.2, min(grow, 4.0))))))
-    passing = n
-    while failing is not None and passing - failing > 1:
-        middle = (failing + passing) // 2
-        if measure(middle) <= target:
-            passing = middle
-        else:
-            failing = middle
-    return passing, errors[passing]
+    def __init__(self, module):
+        self.module = module
+
+    def solve(self, problem, MDL, N, keywords):
+        """The solution and the seconds of the call alone (the text is made before), at rule
+        MDL with the rule's KEYWORDS (sparse= or order=)."""
+        text = problem.text(N)
+        start = time.perf_counter()
+        sol = self.module.solve(text, (problem.A, problem.B), N, rule=MDL,
+                                orders=problem.orders, aux=problem.aux, **keywords)
+        return sol, time.perf_counter() - start
+
+    def error(self, problem, MDL, N, keywords):
+        """The largest error of every derivative at every node, as Qiro.error measures it."""
+        sol = self.solve(problem, MDL, N, keywords)[0]
+        return max(float(np.max(np.abs(values[k] - problem.exact(j, k, sol.x))))
+                   for j, values in enumerate(sol.y, start=1) for k in range(values.shape[0]))
+
+    def best_time(self, problem, MDL, N, keywords):
+        return best_of_several(lambda: self.solve(problem, MDL, N, keywords)[1])
+
+
+def cmake_python(build):
+    """The interpreter CMake built the module for (Python3_EXECUTABLE in BUILD's cache), or
+    None."""
+    try:
+        with open(os.path.join(build, "CMakeCache.txt")) as f:
+            for line in f:
+                if line.startswith("Python3_EXECUTABLE:"):
+                    return line.split("=", 1)[1].strip()
+    except OSError:
+        pass
+    return None
+
+
+def load_module(build):
+    """(qiro's Python module from BUILD/python, '') or, where this interpreter cannot import
+    it from there, (None, why)."""
+    directory = os.path.join(build, "python")
+    sys.path.insert(0, directory)
+    try:
+        import qiro
+    except ImportError as error:
+        module, why = None, f"{error}"
+    else:
+        module, why = qiro, ""
+        if not os.path.abspath(qiro.__file__).startswith(os.path.abspath(directory) + os.sep):
+            module, why = None, f"the qiro imported is {qiro.__file__}, not the build's"
+    finally:
+        sys.path.remove(directory)
+    if module is None:
+        built_for = cmake_python(build)
+        why = (f"{sys.executable} cannot import qiro's Python module from {directory} ({why})"
+               + (f"; the build made it for {built_for} (Python3_EXECUTABLE in "
+                  "CMakeCache.txt)" if built_for else ""))
+    return module, why
 
 
 # ---------------------------------------------------------------------------------------------
@@ -321,10 +443,7 @@ def scipy_solve(problem, mesh, tol, max_nodes):
 
 
 def scipy_best_time(problem, mesh, tol, max_nodes):
-    first = scipy_solve(problem, mesh, tol, max_nodes)[1]
-    repeats = 7 if first < 0.05 else 3 if first < 1 else 1
-    return min([first] + [scipy_solve(problem, mesh, tol, max_nodes)[1]
-                          for _ in range(repeats - 1)])
+    return best_of_several(lambda: scipy_solve(problem, mesh, tol, max_nodes)[1])
 
 
 def scipy_nodes(problem, sol):
@@ -335,7 +454,7 @@ def scipy_fixed(problem, target):
     def error_of(mesh):
         sol, _ = scipy_solve(problem, mesh, 1e3, mesh)
         return scipy_error(problem, sol) if sol.status == 0 else math.inf
-    mesh, error = smallest_passing(error_of, 5, 200_000, 4, target)
+    mesh, error, _ = smallest_passing(error_of, 5, 200_000, 4, target)
     if mesh is None:
         return None
     sol, _ = scipy_solve(problem, mesh, 1e3, mesh)
@@ -361,37 +480,36 @@ def scipy_adaptive(problem, target):
 # ---------------------------------------------------------------------------------------------
 # The runs
 
-RULES = [  # label, MDL, arguments, order, least N; --sparse before the dense path, which
-           # takes its N
-    ("MDL 1 --sparse", 1, ["--sparse"], 2, 1),
-    ("MDL 2 --sparse", 2, ["--sparse"], 4, 3),
-    ("MDL 1 dense", 1, [], 2, 1),
-    ("MDL 2 dense", 2, [], 4, 3),
-    ("--order 6", 2, ["--order", "6"], 6, 5),
-    ("--order 8", 2, ["--order", "8"], 8, 7),
+RULES = [  # label, MDL, arguments, order, least N, qiro.solve's keywords for the same rule;
+           # --sparse before the dense path, which takes its N
+    ("MDL 1 --sparse", 1, ["--sparse"], 2, 1, {"sparse": True}),
+    ("MDL 2 --sparse", 2, ["--sparse"], 4, 3, {"sparse": True}),
+    ("MDL 1 dense", 1, [], 2, 1, {"sparse": False}),
+    ("MDL 2 dense", 2, [], 4, 3, {"sparse": False}),
+    ("--order 6", 2, ["--order", "6"], 6, 5, {"order": 6}),
+    ("--order 8", 2, ["--order", "8"], 8, 7, {"order": 8}),
 ]
+IN_PROCESS = "qiro.solve, "  # the label of an in-process row: this, then the program rule's
 
 
-def per_node(problem):
-    return {"qiro": 2, "qiro-example-forced_oscillator": 1, "qiro-example-bessel": 1,
-            "qiro-example-heat_chain": 10, "qiro-example-foundation_beam": 2}[problem.program]
-
-
-def conditions(problem):
-    return {"qiro": 4, "qiro-example-forced_oscillator": 2, "qiro-example-bessel": 2,
-            "qiro-example-heat_chain": 10, "qiro-example-foundation_beam": 4}[problem.program]
+def order_NT(problem, N):
+    """NT, the order of the global system on N subintervals: (N + 1) R + T."""
+    return (N + 1) * problem.R + problem.T
 
 
 def qiro_rows(qiro, problem, target):
+    """(label, result or None, note) of every program rule; a result holds nodes, error,
+    time, setting, and MDL and N for the in-process rows."""
     rows, sparse_N = [], {}
-    for label, MDL, arguments, order, least in RULES:
+    for label, MDL, arguments, order, least, _ in RULES:
         dense = not arguments
         if dense:
             N = sparse_N.get(MDL)
             if N is None:
-                rows.append((label, None, "not reached with --sparse"))
+                rows.append((label, None, f"no N: MDL {MDL} --sparse did not reach the "
+                                          "target"))
                 continue
-            NT = (N + 1) * per_node(problem) + conditions(problem)
+            NT = order_NT(problem, N)
             if NT > DENSE_LARGEST_NT:
                 rows.append((label, None, f"N = {N:,}: NT = {NT:,} above {DENSE_LARGEST_NT:,}, "
                                           "not run"))
@@ -399,8 +517,14 @@ def qiro_rows(qiro, problem, target):
             error = qiro.error(problem, arguments, MDL, N)
         else:
             least = max(least, getattr(problem, "least_N", 1))
-            N, error = smallest_passing(lambda n: qiro.error(problem, arguments, MDL, n), least,
-                                        LARGEST_N, order, target)
+            largest = (SPARSE_LARGEST_NT - problem.T) // problem.R - 1
+            N, error, predicted = smallest_passing(
+                lambda n: qiro.error(problem, arguments, MDL, n), least, largest, order, target)
+            if predicted is not None:
+                rows.append((label, None, f"needs about N = {predicted:,} by its order: NT = "
+                                          f"{order_NT(problem, predicted):,} above "
+                                          f"{SPARSE_LARGEST_NT:,}, not run"))
+                continue
             if N is None:
                 rows.append((label, None, f"not reached: the error stops at {error:.1e}"))
                 continue
@@ -408,7 +532,35 @@ def qiro_rows(qiro, problem, target):
                 sparse_N[MDL] = N
         rows.append((label, {"nodes": N + 1, "error": error,
                              "time": qiro.best_time(problem, arguments, MDL, N),
-                             "setting": f"N = {N:,}"}, ""))
+                             "setting": f"N = {N:,}", "MDL": MDL, "N": N}, ""))
+    return rows
+
+
+def agrees_to_rounding(error, program_error):
+    """Whether the in-process error is the program's to rounding: within 1e-3 of it, or both
+    at the level of rounding."""
+    return abs(error - program_error) <= 1e-3 * program_error + 1e-13
+
+
+def in_process_rows(in_process, problem, program_rows):
+    """(label, result, note) of qiro.solve at the rule and N of every program row that ran,
+    with the error of the program's run beside its own (program_error)."""
+    keywords_of = {label: keywords for label, _, _, _, _, keywords in RULES}
+    rows = []
+    for label, result, _ in program_rows:
+        if result is None:
+            continue
+        MDL, N, keywords = result["MDL"], result["N"], keywords_of[label]
+        error = in_process.error(problem, MDL, N, keywords)
+        agrees = agrees_to_rounding(error, result["error"])
+        if not agrees:
+            print(f"  qiro.solve, {label}, N = {N}: error {error:.3e} against the program's "
+                  f"{result['error']:.3e}", file=sys.stderr, flush=True)
+        rows.append((IN_PROCESS + label, {
+            "nodes": N + 1, "error": error, "program_error": result["error"],
+            "time": in_process.best_time(problem, MDL, N, keywords),
+            "setting": f"N = {N:,}" + ("" if agrees else
+                                       f" (the program's error {result['error']:.1e})")}, ""))
     return rows
 
 
@@ -426,104 +578,197 @@ def format_ms(seconds):
     return f"{ms:.3g}" if ms < 100 else f"{ms:,.0f}"
 
 
-def rounding_table(qiro):
-    """Errors of --order 6 and 8 at N = 10, 20, 40, ... until they stop falling."""
-    lines = ["| problem | order | errors at N = 10, 20, 40, 80, 160, 320, 640 | smallest error |",
-             "|---|---|---|---|"]
-    for problem in PROBLEMS:
+def rounding_table(qiro, problems, sizes):
+    """Errors of --order 6 and 8 at the N of SIZES (doubling) until they stop falling."""
+    lines = [f"| problem | order | errors at N = {', '.join(str(N) for N in sizes)} | "
+             "smallest error |", "|---|---|---|---|"]
+    for problem in problems:
         if problem.program == "qiro":  # the built-in problem: solved exactly from N = 5
             continue
         for order in (6, 8):
-            errors = [qiro.error(problem, ["--order", str(order)], 2, N)
-                      for N in (10, 20, 40, 80, 160, 320, 640)]
+            errors = [qiro.error(problem, ["--order", str(order)], 2, N) for N in sizes]
             shown = ", ".join(f"{e:.1e}" for e in errors)
             lines.append(f"| {problem.name} | {order} | {shown} | {min(errors):.1e} |")
     return lines
 
 
+def problem_table(problem, target, rows, fastest_scipy, empty):
+    """The lines of one problem's table at one target."""
+    lines = [f"\n### {problem.name}, error at most {target:.0e}\n",
+             "| method | setting | nodes | error | time (ms) | above an empty process (ms) | "
+             "time / solve_bvp's fastest |",
+             "|---|---|---:|---:|---:|---:|---:|"]
+    for label, result, note in rows:
+        if result is None:
+            lines.append(f"| {label} | {note} | | | | | |")
+            continue
+        ratio = f"{result['time'] / fastest_scipy:.2f}" if fastest_scipy else ""
+        in_a_call = label.startswith(("solve_bvp", IN_PROCESS))
+        above = "" if in_a_call else format_ms(max(result["time"] - empty, 0.0))
+        lines.append(f"| {label} | {result['setting']} | {result['nodes']:,} | "
+                     f"{result['error']:.1e} | {format_ms(result['time'])} | {above} | "
+                     f"{ratio} |")
+    return lines
+
+
+def headline_row(problem, target, program_rows, module_rows, scipy_results, empty, module):
+    """The headline's row of one problem at one target: qiro's fastest program run, qiro.solve
+    at its rule and N, solve_bvp's fastest setting; or None where a side has nothing."""
+    ran = [(label, result) for label, result, _ in program_rows if result]
+    reached = [result for result in scipy_results if result]
+    if not ran or not reached:
+        return None
+    label, best = min(ran, key=lambda row: row[1]["time"])
+    which = min(reached, key=lambda result: result["time"])
+    above = max(best["time"] - empty, 0.0)
+    cells = [problem.name, f"{target:.0e}", f"{label}, {best['setting']}",
+             format_ms(best["time"]), format_ms(above)]
+    if module:
+        call = dict((row[0], row[1]) for row in module_rows)[IN_PROCESS + label]
+        cells += ["the same rule and N", format_ms(call["time"])]
+    cells += [which["setting"], format_ms(which["time"]), f"{best['time'] / which['time']:.2f}",
+              f"{above / which['time']:.2f}"]
+    if module:
+        cells.append(f"{call['time'] / which['time']:.2f}")
+    return "| " + " | ".join(cells) + " |"
+
+
+def headline_header(module):
+    if not module:
+        return ["| problem | target | qiro's fastest | time (ms) | above an empty process (ms) | "
+                "solve_bvp's fastest | time (ms) | ratio | ratio above an empty process |",
+                "|---|---|---|---:|---:|---|---:|---:|---:|"]
+    return ["| problem | target | qiro's fastest program run | time (ms) | above an empty "
+            "process (ms) | qiro.solve in process | time (ms) | solve_bvp's fastest | "
+            "time (ms) | ratio | ratio above an empty process | ratio in process |",
+            "|---|---|---|---:|---:|---|---:|---|---:|---:|---:|---:|"]
+
+
+def largest_disagreement(module_rows):
+    """Over every in-process row: the largest |error of qiro.solve - error of the program|,
+    the largest such difference over the program's error, and whether every row agrees to
+    rounding."""
+    pairs = [(result["error"], result["program_error"]) for _, result, _ in module_rows]
+    return (max((abs(a - b) for a, b in pairs), default=0.0),
+            max((abs(a - b) / b for a, b in pairs if b > 0), default=0.0),
+            all(agrees_to_rounding(a, b) for a, b in pairs))
+
+
+def arguments():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("build", nargs="?", help="the build folder (default: build next to "
+                        "this script's folder)")
+    parser.add_argument("output", nargs="?", help="the file written (default: "
+                        "doc/cost-to-accuracy.md; with --small none)")
+    parser.add_argument("--small", action="store_true", help="the built-in problem and the "
+                        "forced oscillator at 1e-6 alone, the rounding table to N = 40")
+    return parser.parse_args()
+
+
 def main():
-    global PROBLEMS
+    started = time.perf_counter()
+    options = arguments()
+    problems, targets, sizes = PROBLEMS, TARGETS, ROUNDING_N
+    if options.small:
+        problems, targets, sizes = SMALL_PROBLEMS, TARGETS[:1], ROUNDING_N[:3]
     if os.environ.get("BENCH_PROBLEMS"):  # a subset by index, for trying the script out
-        PROBLEMS = [PROBLEMS[int(i)] for i in os.environ["BENCH_PROBLEMS"].split(",")]
-    here = os.path.dirname(os.path.abspath(__file__))
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..",
-                                                                                 "build"))
-    output = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "doc",
-                                                                "cost-to-accuracy.md")
+        problems = [PROBLEMS[int(i)] for i in os.environ["BENCH_PROBLEMS"].split(",")]
+    build = os.path.abspath(options.build or os.path.join(SOURCE, "build"))
+    output = options.output or (None if options.small
+                                else os.path.join(SOURCE, "doc", "cost-to-accuracy.md"))
     qiro = Qiro(build)
-    load_start = os.getloadavg()[0]
+    module, module_note = load_module(build)
+    in_process = InProcess(module) if module else None
+    loads = [os.getloadavg()[0]]
     empty = empty_process_time()
-    body, headline = [], []
-    for problem in PROBLEMS:
-        for target in TARGETS:
+    body, headline, every_module_row = [], [], []
+    for problem in problems:
+        for target in targets:
             print(f"{problem.name}, {target:.0e}", file=sys.stderr, flush=True)
-            rows = qiro_rows(qiro, problem, target)
+            loads.append(os.getloadavg()[0])
+            program_rows = qiro_rows(qiro, problem, target)
+            module_rows = (in_process_rows(in_process, problem, program_rows) if in_process
+                           else [])
+            every_module_row += module_rows
             fixed = scipy_fixed(problem, target)
             adaptive = scipy_adaptive(problem, target)
-            rows += [("solve_bvp fixed mesh", fixed, "" if fixed else "not reached"),
-                     ("solve_bvp adaptive", adaptive, "" if adaptive else "not reached")]
+            scipy_rows = [("solve_bvp fixed mesh", fixed, "" if fixed else "not reached"),
+                          ("solve_bvp adaptive", adaptive, "" if adaptive else "not reached")]
             fastest_scipy = min((r["time"] for r in (fixed, adaptive) if r), default=None)
-            body.append(f"\n### {problem.name}, error at most {target:.0e}\n")
-            body.append("| method | setting | nodes | error | time (ms) | above an empty "
-                        "process (ms) | time / solve_bvp's fastest |")
-            body.append("|---|---|---:|---:|---:|---:|---:|")
-            best = None
-            for label, result, note in rows:
-                if result is None:
-                    body.append(f"| {label} | {note} | | | | | |")
-                    continue
-                ratio = (f"{result['time'] / fastest_scipy:.2f}" if fastest_scipy else "")
-                above = ("" if label.startswith("solve_bvp")
-                         else format_ms(max(result["time"] - empty, 0.0)))
-                body.append(f"| {label} | {result['setting']} | {result['nodes']:,} | "
-                            f"{result['error']:.1e} | {format_ms(result['time'])} | {above} | "
-                            f"{ratio} |")
-                if not label.startswith("solve_bvp") and (best is None or
-                                                          result["time"] < best[1]["time"]):
-                    best = (label, result)
-            if best and fastest_scipy:
-                which = min((r for r in (fixed, adaptive) if r), key=lambda r: r["time"])
-                above = max(best[1]["time"] - empty, 0.0)
-                headline.append(f"| {problem.name} | {target:.0e} | {best[0]}, "
-                                f"{best[1]['setting']} | {format_ms(best[1]['time'])} | "
-                                f"{format_ms(above)} | {which['setting']} | "
-                                f"{format_ms(which['time'])} | "
-                                f"{best[1]['time'] / which['time']:.2f} | "
-                                f"{above / which['time']:.2f} |")
+            body += problem_table(problem, target, program_rows + module_rows + scipy_rows,
+                                  fastest_scipy, empty)
+            row = headline_row(problem, target, program_rows, module_rows, (fixed, adaptive),
+                               empty, module)
+            if row:
+                headline.append(row)
     print("rounding", file=sys.stderr, flush=True)
-    rounding = rounding_table(qiro)
-    load_end = os.getloadavg()[0]
+    loads.append(os.getloadavg()[0])
+    rounding = rounding_table(qiro, problems, sizes)
+    loads.append(os.getloadavg()[0])
+    minutes = (time.perf_counter() - started) / 60
+    if module:
+        difference, relative, all_agree = largest_disagreement(every_module_row)
+        module_text = [
+            "",
+            "qiro.solve is qiro's Python module ([qiro from Python](python.md)) called in this "
+            "process on the problem file's text (`src/problem_file/QIRO-PROBLEM.DAT`, "
+            "`examples/*/QIRO-PROBLEM.DAT`; the beam's condition at (A + B)/2 written at the "
+            "program's node N/2 rounded down, which is that point for even N), timed as "
+            "solve_bvp is: the call alone, best of several. It runs at the rule and N of every "
+            "program run (`sparse=` for MDL 1 and 2, dense and sparse; `order=` for `--order`): "
+            "the same discrete problem, and the same error to rounding, its largest difference "
+            f"from the program's at the same rule and N {difference:.1e} ({relative:.1e} of "
+            "the error)"
+            + (", every row within 1e-3 of the program's error or both at rounding." if all_agree
+               else "; the rows marked with the program's error are further apart than "
+               "rounding."),
+            "",
+            "So the tables give the whole-process comparison (qiro's programs against the "
+            "solve_bvp call) and the call-against-call one (qiro.solve against the solve_bvp "
+            "call). In the headline, qiro.solve runs at the rule and N of qiro's fastest "
+            "program run.",
+            "",
+            "The module poses the problem from its text, as `qiro-expr` does, where each program "
+            "calls its compiled problem routine: where posing the text weighs (the heat chain, "
+            "whose R equations the language expands and evaluates at every node), a call can "
+            "cost more than a whole run of the program.",
+        ]
+    else:
+        module_text = ["", f"The in-process rows and columns are left out: {module_note}."]
     lines = [
         "# Cost to accuracy: qiro against SciPy's solve_bvp",
         "",
         "Generated by `scripts/bench-vs-scipy.py` (do not edit by hand; run "
         "`/usr/bin/python3 scripts/bench-vs-scipy.py build` to measure again). All numbers "
-        "below come from one run of the script.",
+        "below come from one run of the script"
+        + (" in its small mode (`--small`)" if options.small else "")
+        + f", which took {minutes:.1f} minutes.",
         "",
-        f"Machine: {os.cpu_count()} processors, load average {load_start:.1f} at the start and "
-        f"{load_end:.1f} at the end (shared with other work, so the times are upper bounds and "
-        f"the ratios, taken in one run, are what to read); Python {platform.python_version()}, "
+        f"Machine: {os.cpu_count()} processors, load average (1 minute) {loads[0]:.1f} at "
+        f"the start, {loads[-1]:.1f} at the end, from {min(loads):.1f} to {max(loads):.1f} "
+        "between the problems (shared with other work, so the times are upper bounds and the "
+        f"ratios, taken in one run, are what to read); Python {platform.python_version()}, "
         f"SciPy {scipy.__version__}, NumPy {np.__version__}. An empty process (`/bin/true`) "
-        f"started the same way takes {format_ms(empty)} ms: it is part of every qiro time and "
-        "of no solve_bvp time.",
+        f"started the same way takes {format_ms(empty)} ms: it is part of every time of a qiro "
+        "program and of no solve_bvp or qiro.solve time.",
         "",
         "The error is the largest absolute difference from the closed form over every "
         "derivative qiro prints (orders 0..MORD(j) of every unknown) at every node; for "
-        "solve_bvp the same derivatives at its mesh nodes. qiro's time is the whole process "
-        "(input, solve, report file), best of several; solve_bvp's the call alone, best of "
-        "several, with vectorised functions and analytic Jacobians. qiro's N is the smallest "
-        "that meets the target; the dense path is run at the N that --sparse found (the same "
-        "discrete problem), where NT <= "
+        "solve_bvp the same derivatives at its mesh nodes. The time of a qiro program is the "
+        "whole process (input, solve, report file), best of several; solve_bvp's the call "
+        "alone, best of several, with vectorised functions and analytic Jacobians. qiro's N "
+        "is the smallest that meets the target; the local-rule runs (--sparse, --order) "
+        f"stop at NT = (N + 1) R + T <= {SPARSE_LARGEST_NT:,}, and are not run where the "
+        "errors of coarser grids predict more by the rule's order; the dense path is run at "
+        "the N that --sparse found (the same discrete problem), where NT <= "
         f"{DENSE_LARGEST_NT:,}. solve_bvp fixed mesh: the smallest equal mesh of m nodes, with "
         "a tolerance that never refines; adaptive: from 10 nodes, the largest tolerance of "
         "1e-3, 3e-4, 1e-4, ... that meets the target.",
+    ] + module_text + [
         "",
         "## Headline: qiro's fastest rule against solve_bvp's fastest setting",
         "",
-        "| problem | target | qiro's fastest | time (ms) | above an empty process (ms) | "
-        "solve_bvp's fastest | time (ms) | ratio | ratio above an empty process |",
-        "|---|---|---|---:|---:|---|---:|---:|---:|",
-    ] + headline + ["", "## Every rule and setting"] + body + [
+    ] + headline_header(module) + headline + ["", "## Every rule and setting"] + body + [
         "",
         "## Where rounding takes over for orders 6 and 8",
         "",
@@ -532,8 +777,9 @@ def main():
         "",
     ] + rounding + [""]
     text = "\n".join(lines)
-    with open(output, "w") as f:
-        f.write(text)
+    if output:
+        with open(output, "w") as f:
+            f.write(text)
     print(text)
 
 

@@ -236,9 +236,19 @@ void take_option(const Option& option, const std::vector<std::string>& values,
   line.*option.value = *value;
 }
 
+// Whether the command line names an output file.
+bool names_an_output(const CommandLine& line) {
+  const auto names_a_file = [&](const Option& option) {
+    return option.value != nullptr && line.*option.value;
+  };
+  return line.at_file || std::any_of(std::begin(kOptions), std::end(kOptions), names_a_file);
+}
+
 // Refuses outputs that would overwrite each other, the input file, a problem file, the points
-// file of --at or the report file.
+// file of --at or the report file. A command line that names no output has nothing to compare,
+// and no file is looked up for it.
 void check_output_files(const CommandLine& line, const std::vector<std::string>& problem_files) {
+  if (!names_an_output(line)) return;
   std::vector<std::pair<std::string, FileIdentity>> taken = {
       {std::string("the input file ") + kInputFileName, file_identity(kInputFileName)},
       {std::string("the report file ") + kReportFileName, file_identity(kReportFileName)},

@@ -25,7 +25,9 @@ class InputFile : public ByteSource {
  private:
   std::string name_;
   int fd_ = -1;
-  std::array<unsigned char, 65536> buffer_{};
+  // Filled by each read; only the bytes that the read returned are looked at, so the buffer
+  // is left unset (no page of it is touched before a read writes it).
+  std::array<unsigned char, 65536> buffer_;
   std::size_t next_ = 0;
   std::size_t end_ = 0;
   bool at_end_ = false;

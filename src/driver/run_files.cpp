@@ -7,10 +7,15 @@
 
 namespace qiro {
 
+std::optional<std::pair<dev_t, ino_t>> file_inode(const std::string& name) {
+  struct stat info {};
+  if (::stat(name.c_str(), &info) != 0) return std::nullopt;
+  return std::pair(info.st_dev, info.st_ino);
+}
+
 FileIdentity file_identity(const std::string& name) {
   FileIdentity identity;
-  struct stat info {};
-  if (::stat(name.c_str(), &info) == 0) identity.inode.emplace(info.st_dev, info.st_ino);
+  identity.inode = file_inode(name);
   const std::filesystem::path end = output_target(name).path;
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(end, error);
@@ -28,14 +33,15 @@ bool same_file(const FileIdentity& first, const FileIdentity& second) {
   return first.path == second.path;
 }
 
+// The files are compared by their inodes alone: a report file that does not exist yet is no
+// input, and one that exists is the same file as an input only where both lead to one inode.
 void check_report_is_no_input(const std::vector<std::string>& problem_files) {
-  const FileIdentity report = file_identity(kReportFileName);
-  if (!report.inode) return;
+  const std::optional<std::pair<dev_t, ino_t>> report = file_inode(kReportFileName);
+  if (!report) return;
   std::vector<std::pair<std::string, std::string>> inputs = {{"input", kInputFileName}};
   for (const std::string& file : problem_files) inputs.emplace_back("problem", file);
   for (const auto& [kind, name] : inputs) {
-    const FileIdentity input = file_identity(name);
-    if (input.inode != report.inode) continue;
+    if (file_inode(name) != report) continue;
     throw RunTimeError(ErrorNumber::kOpenDenied, Operation::Open, kReportFileName,
                        "the report file is the same file as the " + kind + " file " + name);
   }

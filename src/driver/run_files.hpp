@@ -26,6 +26,10 @@ struct FileIdentity {
 
 FileIdentity file_identity(const std::string& name);
 
+// The device and inode of the file that NAME leads to, where there is one: the first part of
+// its identity, without the path.
+std::optional<std::pair<dev_t, ino_t>> file_inode(const std::string& name);
+
 // Whether the two names stand for one file: the same inode, or the same path.
 bool same_file(const FileIdentity& first, const FileIdentity& second);
 

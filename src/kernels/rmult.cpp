@@ -462,14 +462,16 @@ void multiply_in_row_groups(std::int64_t n, const double* x, std::int64_t ldx, d
   const std::int64_t groups = (n + kGroupRows - 1) / kGroupRows;
   const int threads = n >= kParallelOrder ? std::max(1, omp_get_max_threads()) : 1;
   const std::int64_t group_rows = std::min(kGroupRows, (n + kStripRows - 1) / kStripRows * kStripRows);
-  const std::int64_t scratch_per_thread = group_rows * (kTermPass + n);
+  // A pass packs at most kTermPass terms, and no more than the n there are.
+  const std::int64_t packed_per_thread = group_rows * std::min(kTermPass, n);
+  const std::int64_t scratch_per_thread = packed_per_thread + group_rows * n;
   std::vector<double> scratch(static_cast<std::size_t>(threads * scratch_per_thread));
   [[maybe_unused]] const bool avx2 = simd::use_avx2();
 
 #pragma omp parallel for num_threads(threads) if (threads > 1) schedule(dynamic)
   for (std::int64_t g = groups - 1; g >= 0; --g) {
     double* packed = scratch.data() + omp_get_thread_num() * scratch_per_thread;
-    double* sums = packed + group_rows * kTermPass;
+    double* sums = packed + packed_per_thread;
     const std::int64_t g0 = g * kGroupRows;
     const std::int64_t count = std::min(kGroupRows, n - g0);
 #if QIRO_X86

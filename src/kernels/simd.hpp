@@ -19,6 +19,14 @@
 #if defined(__x86_64__) || defined(__i386__)
 #define QIRO_X86 1
 #include <immintrin.h>
+// The processor's features as the GNU C library found them (glibc 2.33 and later); its header
+// is C that GCC takes as C++ too, clang not.
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
+#include <sys/platform/x86.h>
+#define QIRO_CPU_FEATURES_OF_THE_C_LIBRARY 1
+#else
+#define QIRO_CPU_FEATURES_OF_THE_C_LIBRARY 0
+#endif
 #else
 #define QIRO_X86 0
 #endif
@@ -29,9 +37,15 @@ namespace qiro::simd {
 // the same lane operations in narrower registers.
 using Lanes = double __attribute__((vector_size(32)));
 
-// Whether the processor executes AVX2 instructions.
+// Whether the processor executes AVX2 instructions (and the system keeps their registers).
+// The C library's dynamic loader has asked the processor once at the start of the process, and
+// its answer is read here: asking again (CPUID, as __builtin_cpu_supports does in a constructor
+// of GCC's runtime at every start) costs microseconds per question in a virtual machine.
 inline bool processor_has_avx2() {
-#if QIRO_X86
+#if QIRO_X86 && QIRO_CPU_FEATURES_OF_THE_C_LIBRARY
+  static const bool has = CPU_FEATURE_ACTIVE(AVX2);
+  return has;
+#elif QIRO_X86
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 #else

@@ -54,7 +54,11 @@
 // BCOEF only for the orders a code names at a node it keeps.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -76,29 +80,120 @@ class TableIndexError : public std::out_of_range {
   using std::out_of_range::out_of_range;
 };
 
+// A fill of a table that is carried out at once for the entries within a part of it, and for
+// the other entries when a view of the table (CheckedTable) first reaches one of them, before
+// the view hands it out: every entry holds the value whenever it is reached, as if the whole
+// table had been filled at once, while the storage of a table whose fixed extents go far
+// beyond what a run reads (BCOEF's 100 conditions by 100 unknowns) is not touched outside the
+// part until then. Views on several threads may reach the other entries together: they are
+// filled once, before any of those views goes on.
+template <class T, int Rank>
+class DeferredFill {
+ public:
+  // Fills the entries of TABLE within PART (each range taken within the table's bounds) with
+  // VALUE.
+  DeferredFill(Table<T, Rank>& table, const std::array<Bounds, Rank>& part, const T& value)
+      : table_(&table), value_(value) {
+    for (int d = 0; d < Rank; ++d) {
+      part_[d] = {std::max(part[d].lo, table.bounds(d).lo),
+                  std::min(part[d].hi, table.bounds(d).hi)};
+    }
+    fill(true);
+  }
+  DeferredFill(const DeferredFill&) = delete;
+  DeferredFill& operator=(const DeferredFill&) = delete;
+
+  // Fills the entries outside the part, once, when the entry at INDEX is one of them.
+  template <class... Index>
+  void reach(Index... index) {
+    static_assert(sizeof...(Index) == Rank, "one index per dimension");
+    if (done_.load(std::memory_order_acquire) || in_part({static_cast<std::int64_t>(index)...})) {
+      return;
+    }
+    const std::lock_guard<std::mutex> hold(filling_);
+    if (done_.load(std::memory_order_relaxed)) return;
+    fill(false);
+    done_.store(true, std::memory_order_release);
+  }
+
+ private:
+  bool in_part(const std::array<std::int64_t, Rank>& at) const {
+    for (int d = 0; d < Rank; ++d) {
+      if (at[d] < part_[d].lo || at[d] > part_[d].hi) return false;
+    }
+    return true;
+  }
+
+  // Gives the value to the entries within the part (INSIDE) or to all others, a run of the
+  // first index (whose entries are adjacent) at a time.
+  void fill(bool inside) {
+    const Bounds first = table_->bounds(0);
+    if (table_->size() == 0) return;
+    std::array<std::int64_t, Rank> at;
+    for (int d = 0; d < Rank; ++d) at[d] = table_->bounds(d).lo;
+    for (;;) {
+      bool within = true;
+      for (int d = 1; d < Rank; ++d) {
+        within = within && at[d] >= part_[d].lo && at[d] <= part_[d].hi;
+      }
+      if (inside && within) {
+        fill_run(at, part_[0].lo, part_[0].hi);
+      } else if (!inside && within) {
+        fill_run(at, first.lo, std::min(first.hi, part_[0].lo - 1));
+        fill_run(at, std::max(first.lo, part_[0].hi + 1), first.hi);
+      } else if (!inside) {
+        fill_run(at, first.lo, first.hi);
+      }
+      int d = 1;
+      for (; d < Rank && ++at[d] > table_->bounds(d).hi; ++d) at[d] = table_->bounds(d).lo;
+      if (d == Rank) return;
+    }
+  }
+
+  // Gives the value to the entries LO..HI of the first index at the other indices of AT.
+  void fill_run(const std::array<std::int64_t, Rank>& at, std::int64_t lo, std::int64_t hi) {
+    if (lo > hi) return;
+    std::int64_t position = 0;
+    for (int d = 0; d < Rank; ++d) {
+      position += ((d == 0 ? lo : at[d]) - table_->bounds(d).lo) * table_->stride(d);
+    }
+    std::fill_n(table_->data() + position, hi - lo + 1, value_);
+  }
+
+  Table<T, Rank>* table_;
+  std::array<Bounds, Rank> part_;
+  T value_;
+  std::atomic<bool> done_{false};
+  std::mutex filling_;
+};
+
 // A view of a table that checks every index against the table's bounds. A view of a const
 // table is read-only: its entries are read through the const view (MAUX reaches PROBDEF as
 // a const IntVector&), and an entry reached for writing stops the run naming the table. Given
 // a table of marks with the same bounds, a writable view marks with 1 every entry reached
-// through it: the entries that the problem definition set.
+// through it: the entries that the problem definition set. Given a deferred fill of the table,
+// a writable view carries it out before it hands out an entry outside the part filled at once.
 template <class T, int Rank>
 class CheckedTable {
  public:
-  CheckedTable(Table<T, Rank>& table, const char* name, Table<std::uint8_t, Rank>* marks = nullptr)
-      : table_(&table), writable_(&table), name_(name), marks_(marks) {}
+  CheckedTable(Table<T, Rank>& table, const char* name, Table<std::uint8_t, Rank>* marks = nullptr,
+               DeferredFill<T, Rank>* deferred = nullptr)
+      : table_(&table), writable_(&table), name_(name), marks_(marks), deferred_(deferred) {}
   CheckedTable(const Table<T, Rank>& table, const char* name)
-      : table_(&table), writable_(nullptr), name_(name), marks_(nullptr) {}
+      : table_(&table), writable_(nullptr), name_(name), marks_(nullptr), deferred_(nullptr) {}
 
   template <class... Index>
   T& operator()(Index... index) {
     check(index...);
     if (writable_ == nullptr) throw TableIndexError(std::string(name_) + " is read-only");
     if (marks_ != nullptr) (*marks_)(index...) = 1;
+    if (deferred_ != nullptr) deferred_->reach(index...);
     return (*writable_)(index...);
   }
   template <class... Index>
   const T& operator()(Index... index) const {
     check(index...);
+    if (deferred_ != nullptr) deferred_->reach(index...);
     return (*table_)(index...);
   }
 
@@ -118,6 +213,7 @@ class CheckedTable {
   Table<T, Rank>* writable_;  // null for a read-only view
   const char* name_;
   Table<std::uint8_t, Rank>* marks_;
+  DeferredFill<T, Rank>* deferred_;
 };
 
 // The tables as PROBDEF receives them, with their index ranges.

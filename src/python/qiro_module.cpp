@@ -28,6 +28,7 @@
 #include "base/run_end.hpp"
 #include "driver/guess_file.hpp"
 #include "kernels/hermite_interpolation.hpp"
+#include "kernels/local_weights.hpp"
 #include "problem/mesh_problem.hpp"
 #include "problem/probdef.hpp"
 #include "problem_file/nonlinear_problem.hpp"
@@ -94,6 +95,7 @@ struct Run {
   Table<std::int32_t, 1> MORD;  // (1:R)
   std::vector<std::int32_t> MAUX;
   SolvePath path = SolvePath::kGlobalMatrix;
+  std::int32_t rule_order = 0;  // of the local rules (rule_order_accepted); 0: the rule MDL names
   bool estimate = false;
   bool listing = false;
   bool report = false;
@@ -159,16 +161,18 @@ void require_run_storage(const Run& run) {
 PosedProblem pose_text(const std::string& text, const Run& run, std::int32_t N,
                        OutputSink* listing) {
   PosedProblem problem = create_problem(run.A, run.B, run.MDL, shape_on(run, N));
+  problem.rule_order = run.rule_order;
   const SystemShape& shape = problem.shape;
   ProblemTables& tables = problem.tables;
   std::optional<ProblemMarks> marks;
   if (listing != nullptr) marks.emplace(tables);
-  mark_unwritten_entries(tables);
+  mark_unwritten_equation_entries(tables);
+  DeferredFill<double, 3> weights = mark_unwritten_condition_weights(shape, tables);
   KeqTable KEQ(tables.KEQ, "KEQ", marks ? &marks->KEQ : nullptr);
   PeqTable PEQ(tables.PEQ, "PEQ", marks ? &marks->PEQ : nullptr);
   FeqTable FEQ(tables.FEQ, "FEQ", marks ? &marks->FEQ : nullptr);
   BcodeTable BCODE(tables.BCODE, "BCODE", marks ? &marks->BCODE : nullptr);
-  BcoefTable BCOEF(tables.BCOEF, "BCOEF", marks ? &marks->BCOEF : nullptr);
+  BcoefTable BCOEF(tables.BCOEF, "BCOEF", marks ? &marks->BCOEF : nullptr, &weights);
   BnodeTable BNODE(tables.BNODE, "BNODE", marks ? &marks->BNODE : nullptr);
   BvalVector BVAL(tables.BVAL, "BVAL", marks ? &marks->BVAL : nullptr);
   {
@@ -320,7 +324,7 @@ std::vector<EstimateRow> text_nonlinear_estimate(const PosedProblem& frame,
 // the method fails, (Error) when a tolerance is not met.
 void solve_nonlinear_text(NonlinearDefinition& definition, const std::string& text,
                           const Run& run, Outcome& outcome) {
-  const PosedProblem frame{run.A, run.B, run.MDL, shape_on(run, run.N), {}, 0, {}};
+  const PosedProblem frame{run.A, run.B, run.MDL, shape_on(run, run.N), {}, run.rule_order, {}};
   const SystemShape& shape = frame.shape;
   NonlinearRun nonlinear{run.path, run.mesh, run.MPT, {}, &outcome.times};
   nonlinear.settings.controls = run.newton;
@@ -334,6 +338,7 @@ void solve_nonlinear_text(NonlinearDefinition& definition, const std::string& te
   if (!solution) throw CallEnd("SingularError", std::string(kSingularMessage));
   const std::int32_t NS = solution->N(shape.N);
   PosedProblem listed = create_problem(run.A, run.B, run.MDL, qiro::shape_on(shape, NS));
+  listed.rule_order = run.rule_order;
   if (solution->adapted) listed.X = solution->adapted->X;
   TextSink tables("\n");
   pose_linearisation(listed, definition, solution->YSOL, run.listing ? &tables : nullptr);
@@ -406,9 +411,11 @@ void as_call(Body body) {
   }
 }
 
+// The run of a call. Local rules of a chosen order, as --order, exist on the local-rule path
+// only: RULE_ORDER other than 0 takes that path.
 Run run_of(double A, double B, std::int32_t N, std::int32_t MDL,
            const std::vector<std::int32_t>& orders, std::vector<std::int32_t> aux, bool sparse,
-           std::int32_t MPT, int threads) {
+           std::int32_t rule_order, std::int32_t MPT, int threads) {
   Run run;
   run.A = A;
   run.B = B;
@@ -416,7 +423,8 @@ Run run_of(double A, double B, std::int32_t N, std::int32_t MDL,
   run.MDL = MDL;
   run.MORD = order_table(orders);
   run.MAUX = std::move(aux);
-  run.path = sparse ? SolvePath::kLocalRules : SolvePath::kGlobalMatrix;
+  run.path = sparse || rule_order != 0 ? SolvePath::kLocalRules : SolvePath::kGlobalMatrix;
+  run.rule_order = rule_order;
   run.MPT = MPT;
   run.threads = threads;
   return run;
@@ -587,13 +595,14 @@ SolutionOnNodes guess_of(const ContiguousArray& x, const py::list& y) {
 
 py::tuple solve_text(const std::string& text, double A, double B, std::int32_t N,
                      std::int32_t MDL, const std::vector<std::int32_t>& orders,
-                     const std::vector<std::int32_t>& aux, bool sparse, bool estimate,
-                     bool listing, bool report, std::int32_t MPT, int threads, double tolerance,
+                     const std::vector<std::int32_t>& aux, bool sparse,
+                     std::int32_t rule_order, bool estimate, bool listing, bool report,
+                     std::int32_t MPT, int threads, double tolerance,
                      std::optional<std::int64_t> max_nodes, double newton_tol,
                      std::int32_t newton_max, const std::optional<std::string>& guess_file,
                      const std::optional<ContiguousArray>& guess_x,
                      const std::optional<py::list>& guess_y) {
-  Run run = run_of(A, B, N, MDL, orders, aux, sparse || tolerance > 0, MPT, threads);
+  Run run = run_of(A, B, N, MDL, orders, aux, sparse || tolerance > 0, rule_order, MPT, threads);
   run.mesh.tolerance = tolerance;
   if (max_nodes) run.mesh.max_nodes = *max_nodes;
   run.estimate = estimate;
@@ -665,14 +674,16 @@ py::tuple solve_tables(const py::array_t<std::int32_t, py::array::forcecast>& KE
                        const py::array_t<double, py::array::forcecast>& BCOEF,
                        const py::array_t<double, py::array::forcecast>& BVAL, double A, double B,
                        std::int32_t N, std::int32_t MDL, const std::vector<std::int32_t>& orders,
-                       bool sparse, bool report, std::int32_t MPT, int threads) {
-  Run run = run_of(A, B, N, MDL, orders, {}, sparse, MPT, threads);
+                       bool sparse, std::int32_t rule_order, bool report, std::int32_t MPT,
+                       int threads) {
+  Run run = run_of(A, B, N, MDL, orders, {}, sparse, rule_order, MPT, threads);
   run.report = report;
   Outcome outcome;
   std::optional<PosedProblem> problem;
   as_call([&] {
     require_run_storage(run);
     problem.emplace(create_problem(A, B, MDL, shape_on(run, N)));
+    problem->rule_order = rule_order;
   });
   const SystemShape& s = problem->shape;
   ProblemTables& tables = problem->tables;
@@ -710,17 +721,23 @@ PYBIND11_MODULE(_core, module) {
       PyErr_SetObject(kind.ptr(), py::str(end.what()).ptr());
     }
   });
+  // The orders of the local rules, as --order takes them.
+  py::list rule_orders;
+  for (std::int32_t P = 1; P <= qiro::kLargestRuleOrder; ++P) {
+    if (qiro::rule_order_accepted(P)) rule_orders.append(P);
+  }
+  module.attr("RULE_ORDERS") = py::tuple(rule_orders);
   module.def("derive_orders", &derive_orders, py::arg("text"), py::arg("A"), py::arg("B"),
              py::arg("N"), py::arg("aux"));
   module.def("solve_text", &solve_text, py::arg("text"), py::arg("A"), py::arg("B"), py::arg("N"),
              py::arg("MDL"), py::arg("orders"), py::arg("aux"), py::arg("sparse"),
-             py::arg("estimate"), py::arg("tables"), py::arg("report"), py::arg("MPT"),
-             py::arg("threads"), py::arg("tolerance"), py::arg("max_nodes"),
+             py::arg("rule_order"), py::arg("estimate"), py::arg("tables"), py::arg("report"),
+             py::arg("MPT"), py::arg("threads"), py::arg("tolerance"), py::arg("max_nodes"),
              py::arg("newton_tol"), py::arg("newton_max"), py::arg("guess_file"),
              py::arg("guess_x"), py::arg("guess_y"));
   module.def("interpolate", &interpolate, py::arg("nodes"), py::arg("y"), py::arg("points"));
   module.def("solve_tables", &solve_tables, py::arg("KEQ"), py::arg("PEQ"), py::arg("FEQ"),
              py::arg("BCODE"), py::arg("BNODE"), py::arg("BCOEF"), py::arg("BVAL"), py::arg("A"),
              py::arg("B"), py::arg("N"), py::arg("MDL"), py::arg("orders"), py::arg("sparse"),
-             py::arg("report"), py::arg("MPT"), py::arg("threads"));
+             py::arg("rule_order"), py::arg("report"), py::arg("MPT"), py::arg("threads"));
 }

@@ -13,12 +13,14 @@ namespace {
 // unwritten entry until it writes them.
 void fill_tables(PosedProblem& problem, ProblemMarks* marks, const TableWriter& write) {
   ProblemTables& tables = problem.tables;
-  mark_unwritten_entries(tables);
+  mark_unwritten_equation_entries(tables);
+  DeferredFill<double, 3> weights = mark_unwritten_condition_weights(problem.shape, tables);
   CheckedTable<std::int32_t, 3> KEQ(tables.KEQ, "KEQ", marks ? &marks->KEQ : nullptr);
   CheckedTable<double, 4> PEQ(tables.PEQ, "PEQ", marks ? &marks->PEQ : nullptr);
   CheckedTable<double, 2> FEQ(tables.FEQ, "FEQ", marks ? &marks->FEQ : nullptr);
   CheckedTable<double, 2> BCODE(tables.BCODE, "BCODE", marks ? &marks->BCODE : nullptr);
-  CheckedTable<double, 3> BCOEF(tables.BCOEF, "BCOEF", marks ? &marks->BCOEF : nullptr);
+  CheckedTable<double, 3> BCOEF(tables.BCOEF, "BCOEF", marks ? &marks->BCOEF : nullptr,
+                                &weights);
   CheckedTable<std::int32_t, 2> BNODE(tables.BNODE, "BNODE", marks ? &marks->BNODE : nullptr);
   CheckedTable<double, 1> BVAL(tables.BVAL, "BVAL", marks ? &marks->BVAL : nullptr);
   run_problem_definition(problem.shape, [&] { write(KEQ, PEQ, FEQ, BCODE, BCOEF, BNODE, BVAL); });

@@ -1,5 +1,6 @@
 #include "solver/problem_entries.hpp"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -79,11 +80,17 @@ void check_conditions(const SystemShape& shape, const ProblemTables& tables) {
 
 }  // namespace
 
-void mark_unwritten_entries(ProblemTables& tables) {
+void mark_unwritten_equation_entries(ProblemTables& tables) {
   const double marker = std::bit_cast<double>(kUnwrittenBits);
   tables.PEQ.fill(marker);
   tables.FEQ.fill(marker);
-  tables.BCOEF.fill(marker);
+}
+
+DeferredFill<double, 3> mark_unwritten_condition_weights(const SystemShape& shape,
+                                                         ProblemTables& tables) {
+  const std::array<Bounds, 3> read{Bounds{1, shape.T}, Bounds{1, shape.R},
+                                   tables.BCOEF.bounds(2)};
+  return DeferredFill<double, 3>(tables.BCOEF, read, std::bit_cast<double>(kUnwrittenBits));
 }
 
 void check_problem_entries(const SystemShape& shape, const ProblemTables& tables) {

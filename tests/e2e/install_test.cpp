@@ -70,6 +70,8 @@ const std::vector<std::string> kPythonFiles = {
     QIRO_PYTHON_INSTALLDIR "/qiro/" QIRO_PYTHON_MODULE_FILE,
 };
 constexpr bool kPythonBuilt = QIRO_PYTHON_BUILT;
+// The files of the libraries that the programs load on demand (METIS, the serial OpenBLAS).
+const std::vector<std::string> kLibrariesOnDemand = {QIRO_LIBRARIES_LOADED_ON_DEMAND};
 
 // The folders of the examples below share/qiro/examples.
 const std::vector<std::string> kExamples = {"bessel", "forced_oscillator", "foundation_beam",
@@ -404,6 +406,14 @@ TEST(DebianPackage, HoldsTheInstalledFilesAndItsProgramsRunFromItsTree) {
     }
   }
   EXPECT_GT(libraries, 0);
+  // And so is every library that the programs load when a multifrontal solve first needs it.
+  for (const std::string& library : kLibrariesOnDemand) {
+    for (const std::string& owner : library_packages(library)) {
+      EXPECT_TRUE(depends_on(depends, owner))
+          << "the programs load " << library << " of " << owner << ", not in "
+          << ::testing::PrintToString(depends);
+    }
+  }
   EXPECT_NE(control_fields(package, "Maintainer"), "\n");
   // A summary line of at most 80 characters, then the long description, each of its lines
   // starting with a blank.

@@ -94,6 +94,7 @@ TEST(ProblemContract, EntriesThatMustBeWrittenAndAreNotOrAreNotFinite) {
       {6, "BVAL(2) is infinite"},
       {7, "FEQ(2,0) was not written"},
       {8, "FEQ(1,5) is not a number"},
+      {11, "BCOEF(1,1,0) was not written"},
   };
   const std::vector<std::string> header = header_records(2, 2, 3, 10, 2, 2);
   for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -182,6 +183,45 @@ TEST(Sparse, WithTheOtherOptions) {
       }
       EXPECT_NEAR(csv_number(s[c]), csv_number(d[c]), 1e-6 * std::fabs(csv_number(d[c])));
     }
+  }
+}
+
+// The libraries of the multifrontal solve, METIS and the serial OpenBLAS, reach the process only
+// when a solve factors a multifrontal system (the loader's list of the files it maps, on
+// standard error through LD_DEBUG=files): not in the sample run, and in a run of the heat chain
+// of 50 cells (100 unknowns per node), whose solution they give, the cells' temperatures
+// y_j = cos(x + j pi / 50) to within the error of the rule.
+TEST(Sparse, TheMultifrontalSolveLoadsItsLibrariesWhenItFirstNeedsThem) {
+  if (!QIRO_LIBRARIES_ON_DEMAND) GTEST_SKIP() << "this build links METIS and the BLAS";
+  const auto loaded = [](const RunResult& result, const std::string& library) {
+    return result.error_output.find(library) != std::string::npos;
+  };
+  RunSetup sample;
+  sample.input = sample_input();
+  sample.environment = {"LD_DEBUG=files"};
+  const RunResult small = run_qiro(sample);
+  ASSERT_EQ(small.exit_code, 0);
+  EXPECT_TRUE(loaded(small, "libc.so"));  // the list is there
+  EXPECT_FALSE(loaded(small, "libmetis"));
+  EXPECT_FALSE(loaded(small, "libopenblas"));
+
+  RunSetup chain;
+  chain.program = "qiro-example-heat_chain";
+  chain.input = input_with("50 50 1 2 40 0 1", "50*1", "1 49*0");
+  chain.arguments = {"--sparse", "--csv", "s.csv"};
+  chain.environment = {"LD_DEBUG=files"};
+  const RunResult wide = run_qiro(chain);
+  ASSERT_EQ(wide.exit_code, 0);
+  EXPECT_TRUE(loaded(wide, "libmetis"));
+  EXPECT_TRUE(loaded(wide, "libopenblas"));
+  const std::map<std::tuple<int, int, int>, double> values =
+      solution_values(wide.files.at("s.csv"));
+  ASSERT_EQ(values.size(), 50u * 2 * 41);
+  for (const auto& [key, value] : values) {
+    const auto [j, k, l] = key;
+    const double phase = l / 40.0 + j * std::numbers::pi / 50;
+    EXPECT_NEAR(value, k == 0 ? std::cos(phase) : -std::sin(phase), 1e-4)
+        << "y" << j << "^(" << k << ") at node " << l;
   }
 }
 

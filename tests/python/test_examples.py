@@ -1,7 +1,8 @@
 """Every example's problem file solved from Python gives the program's own numbers: the nodes
 and every derivative of every unknown bit for bit as qiro-expr --csv writes them (each cell
-the shortest decimal that reads back as the same double), on both paths; the report is the
-program's QIRO-OUTPUT.DAT byte for byte; the estimate the values of --estimate."""
+the shortest decimal that reads back as the same double), on both paths and with the local
+rules of orders 6 and 8 (order=, --order); the report is the program's QIRO-OUTPUT.DAT byte for
+byte; the estimate the values of --estimate."""
 
 import math
 
@@ -16,20 +17,30 @@ def same_double(a, b):
     return float(a).hex() == float(b).hex()
 
 
-@pytest.mark.parametrize("sparse", [False, True], ids=["dense", "sparse"])
+# The program's options of each path, and qiro.solve's arguments for it.
+PATHS = {
+    "dense": ([], {}),
+    "sparse": (["--sparse"], dict(sparse=True)),
+    "order 6": (["--order", "6"], dict(order=6)),
+    "order 8": (["--order", "8"], dict(order=8)),
+}
+
+
+@pytest.mark.parametrize("path", PATHS)
 @pytest.mark.parametrize("example", EXAMPLES)
-def test_example_matches_the_program_bit_for_bit(example, sparse, run_dir):
+def test_example_matches_the_program_bit_for_bit(example, path, run_dir):
     folder = SOURCE_DIR / "examples" / example
     sizes = input_sizes(folder)
     for name in ("QIRO-INPUT.DAT", "QIRO-PROBLEM.DAT"):
         (run_dir / name).write_bytes((folder / name).read_bytes())
     options = ["--csv", "solution.csv", "--estimate", "estimate.csv"]
-    program = run_qiro_expr(run_dir, *options, *(["--sparse"] if sparse else []))
+    path_options, path_arguments = PATHS[path]
+    program = run_qiro_expr(run_dir, *options, *path_options)
     assert program.returncode == 0, program.stderr
 
     sol = qiro.solve(folder / "QIRO-PROBLEM.DAT", (sizes["A"], sizes["B"]), sizes["N"],
-                     rule=sizes["MDL"], orders=sizes["MORD"], aux=sizes["MAUX"], sparse=sparse,
-                     estimate=True, report=True, print_level=sizes["MPT"])
+                     rule=sizes["MDL"], orders=sizes["MORD"], aux=sizes["MAUX"], estimate=True,
+                     report=True, print_level=sizes["MPT"], **path_arguments)
 
     rows = csv_rows(run_dir / "solution.csv")
     assert len(rows) == sizes["R"] * (sizes["N"] + 1)

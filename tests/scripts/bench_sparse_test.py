@@ -3,23 +3,11 @@ every workload, the speed table gives each workload's order NT, and its reader o
 on a format it does not know."""
 import unittest
 
-from script_test_support import BUILD_DIR, load_script, run_script
+from script_test_support import BUILD_DIR, load_script, run_script, table_rows
 
 BENCH_SPARSE = "bench-sparse.py"
 AGREEMENT_PROBLEMS = ("built-in problem", "forced_oscillator", "foundation_beam", "heat_chain",
                       "bessel", "heat_chain R=100")
-
-
-def table_rows(output, heading):
-    """The cells of each row of the markdown table that follows the line starting HEADING."""
-    lines = output.split(heading, 1)[1].split("\n")
-    start = next(i for i, line in enumerate(lines) if line.startswith("|")) + 2
-    rows = []
-    for line in lines[start:]:
-        if not line.startswith("|"):
-            break
-        rows.append([cell.strip() for cell in line.strip("|").split("|")])
-    return rows
 
 
 class BenchSparseSmall(unittest.TestCase):

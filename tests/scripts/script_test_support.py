@@ -1,5 +1,5 @@
 """What the tests of scripts/ share: where the sources and the build are, running a script,
-and loading a script as a module to test its parts."""
+loading a script as a module to test its parts, and reading the markdown tables it prints."""
 import importlib.util
 import os
 import subprocess
@@ -26,3 +26,15 @@ def load_script(name):
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)
     return module
+
+
+def table_rows(output, heading):
+    """The cells of each row of the markdown table that follows the line starting HEADING."""
+    lines = output.split(heading, 1)[1].split("\n")
+    start = next(i for i, line in enumerate(lines) if line.startswith("|")) + 2
+    rows = []
+    for line in lines[start:]:
+        if not line.startswith("|"):
+            break
+        rows.append([cell.strip() for cell in line.strip("|").split("|")])
+    return rows

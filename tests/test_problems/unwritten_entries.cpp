@@ -11,6 +11,8 @@
 //   8  FEQ(1,5) a NaN of the processor's own, 0.0/0.0
 //   9  KEQ(2,2,2) = 1, order 2 above MORD(2) = 1, with no PEQ(2,2,2,l): never read
 //   10 a term of unknown 1 in condition 3 at BNODE = -2, dropped, with no BCOEF(3,1,0)
+//   11 BCOEF(1,1,0) computed from the unwritten BCOEF(100,100,2), beyond the conditions and
+//      unknowns of the run: twice it
 // Input: R = 2, T = 3, MORD = (2, 1).
 #include <cmath>
 #include <limits>
@@ -43,7 +45,7 @@ void PROBDEF(const double& A, const double& B, const std::int32_t& R, const std:
   }
 
   BCODE(1, 1) = 0.01888888;  // y1(A) and y1'(A)
-  BCOEF(1, 1, 0) = 1.0;
+  BCOEF(1, 1, 0) = fault == 11 ? 2.0 * BCOEF(100, 100, 2) : 1.0;
   if (fault != 5) BCOEF(1, 1, 1) = 0.0;
   BCODE(2, 1) = 0.18888888;  // y1'(A)
   BCOEF(2, 1, 1) = 1.0;

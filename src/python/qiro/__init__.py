@@ -23,10 +23,13 @@ from . import _core
 from ._errors import ConvergenceError, Error, ProblemError, SingularError, StorageError
 
 __all__ = ["solve", "Solution", "Error", "ProblemError", "SingularError", "StorageError",
-           "ConvergenceError", "TABLE_NAMES"]
+           "ConvergenceError", "TABLE_NAMES", "RULE_ORDERS"]
 
 # The tables of a problem given as arrays, as the problem routine PROBDEF writes them.
 TABLE_NAMES = ("KEQ", "PEQ", "FEQ", "BCODE", "BNODE", "BCOEF", "BVAL")
+
+# The orders of the local rules that order= takes (--order): 2, 4, 6, 8, 10.
+RULE_ORDERS = _core.RULE_ORDERS
 
 # The fields of Solution.estimate, one row per derivative of each unknown (as --estimate).
 ESTIMATE_DTYPE = np.dtype([("unknown", np.int32), ("order", np.int32),
@@ -107,7 +110,7 @@ def _int_list(name, values):
     return [int(value) for value in values]
 
 
-def _check_run(n, rule, orders):
+def _check_run(n, rule, orders, order=0):
     if isinstance(n, bool) or not isinstance(n, (int, np.integer)):
         raise TypeError(f"n must be an integer, not {type(n).__name__}")
     if rule not in (1, 2):
@@ -122,6 +125,26 @@ def _check_run(n, rule, orders):
         raise ValueError("the orders must not be negative")
     if sum(orders) > 100:
         raise ValueError("the orders must add up to at most 100 (the number of conditions)")
+    if order and n < order - 1:
+        raise ValueError(f"order {order} needs n of at least {order - 1}")
+
+
+def _rule_order(order, tolerance):
+    """The order of the local rules as the solver takes them (0: the rule that rule names),
+    checked as --order is: one of RULE_ORDERS, and below the largest with a tolerance, whose
+    estimate compares with the rules of the next order."""
+    if order is None:
+        return 0
+    if isinstance(order, (bool, np.bool_)) or not isinstance(order, (int, np.integer)):
+        raise TypeError(f"order must be an integer, not {type(order).__name__}")
+    if order not in RULE_ORDERS:
+        *lower, largest = RULE_ORDERS
+        raise ValueError(f"order {order}: the order must be "
+                         f"{', '.join(map(str, lower))} or {largest}")
+    if tolerance and order == RULE_ORDERS[-1]:
+        raise ValueError(f"tolerance needs an order below {order}: its estimate compares with "
+                         "the rules of the next order")
+    return int(order)
 
 
 def _table_arrays(problem):
@@ -149,7 +172,7 @@ def _orders_of_keq(keq):
 
 def solve(problem, interval, n, rule=2, orders=None, aux=(), sparse=False, estimate=False,
           tables=False, report=False, threads=None, print_level=None, tolerance=None,
-          max_nodes=None, guess=None, newton_tol=1e-10, newton_max=50):
+          max_nodes=None, guess=None, newton_tol=1e-10, newton_max=50, order=None):
     """Solves a boundary value problem on N = n subintervals of interval = (A, B); a
     nonlinear problem text by Newton's method, as qiro-expr solves it.
 
@@ -160,6 +183,11 @@ def solve(problem, interval, n, rule=2, orders=None, aux=(), sparse=False, estim
                  equations (or from KEQ) when None
     aux          MAUX, one integer per equation (aux[j] in the problem text); zeros when empty
     sparse       solve through the sparse system of the local rules (--sparse)
+    order        the order P of the local rules, one of RULE_ORDERS (--order; implies
+                 sparse): the rule of each subinterval integrates the polynomial through P
+                 neighbouring nodes, and the error falls as H^P; n must be at least P-1.
+                 rule is checked and echoed in the report as always; estimate takes p = P.
+                 None: the rule that rule names
     estimate     estimate the error from solves on N/2 and N/4 (--estimate; problem text only)
     tables       list every table entry set (--tables; problem text only)
     report       write the report's text into Solution.report
@@ -184,6 +212,7 @@ def solve(problem, interval, n, rule=2, orders=None, aux=(), sparse=False, estim
     if threads < 0:
         raise ValueError("threads must be positive, or None")
     tolerance, max_nodes = _mesh_control(tolerance, max_nodes)
+    order = _rule_order(order, tolerance)
     newton = _newton_control(newton_tol, newton_max)
     if isinstance(problem, Mapping):
         if guess is not None:
@@ -195,11 +224,11 @@ def solve(problem, interval, n, rule=2, orders=None, aux=(), sparse=False, estim
                              "N equal subintervals alone, not on the meshes it chooses")
         arrays = _table_arrays(problem)
         orders = _orders_of_keq(arrays["KEQ"]) if orders is None else _int_list("orders", orders)
-        _check_run(n, rule, orders)
+        _check_run(n, rule, orders, order)
         MPT = max(max(orders), 1) if print_level is None else int(print_level)
         x, y, rows, text, listing, seconds = _core.solve_tables(
             *(arrays[name] for name in TABLE_NAMES), A, B, int(n), rule, orders, bool(sparse),
-            bool(report), MPT, threads)
+            order, bool(report), MPT, threads)
     else:
         source = _problem_text(problem)
         aux = _int_list("aux", aux)
@@ -207,14 +236,15 @@ def solve(problem, interval, n, rule=2, orders=None, aux=(), sparse=False, estim
         if orders is None:
             orders = _derived_orders(source, A, B, int(n), aux)
         orders = _int_list("orders", orders)
-        _check_run(n, rule, orders)
+        _check_run(n, rule, orders, order)
         if aux and len(aux) != len(orders):
             raise ValueError(f"aux must hold one integer per equation, {len(orders)}")
         aux = aux or [0] * len(orders)
         MPT = max(max(orders), 1) if print_level is None else int(print_level)
         x, y, rows, text, listing, seconds = _core.solve_text(
-            source, A, B, int(n), rule, orders, aux, bool(sparse), bool(estimate), bool(tables),
-            bool(report), MPT, threads, tolerance, max_nodes, *newton, *_guess_arguments(guess))
+            source, A, B, int(n), rule, orders, aux, bool(sparse), order, bool(estimate),
+            bool(tables), bool(report), MPT, threads, tolerance, max_nodes, *newton,
+            *_guess_arguments(guess))
     if rows is not None:
         rows = np.array(rows, dtype=ESTIMATE_DTYPE)
     solution = Solution(x, y, orders, rows, text, listing)

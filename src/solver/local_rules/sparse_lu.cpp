@@ -9,13 +9,8 @@
 #include <cstdint>
 
 #include "base/run_end.hpp"
+#include "solver/local_rules/multifrontal_libraries.hpp"
 #include "solver/storage.hpp"
-
-// The BLAS's product C = alpha*A*B + beta*C, from the BLAS that UMFPACK is linked with.
-extern "C" void dgemm_(const char* transa, const char* transb, const int* m, const int* n,
-                       const int* k, const double* alpha, const double* a, const int* lda,
-                       const double* b, const int* ldb, const double* beta, double* c,
-                       const int* ldc);
 
 namespace qiro {
 
@@ -154,6 +149,7 @@ bool solve_multifrontal(const SparseSystem& system, double EPS, std::vector<doub
   const std::vector<SuiteSparse_long> Ap(system.Ap.begin(), system.Ap.end());
   const std::vector<SuiteSparse_long> Ai(system.Ai.begin(), system.Ai.end());
   const double* Ax = system.Ax.data();
+  load_multifrontal_libraries();
   Umfpack umfpack;
   reserve_blas_buffer();
   if (umfpack_dl_symbolic(system.n, system.n, Ap.data(), Ai.data(), Ax, &umfpack.symbolic,

@@ -72,7 +72,7 @@ PosedProblem pose_on_mesh(const PosedProblem& equal, const MeshConditions& condi
                                 *sizes.MORD));
   problem.rule_order = equal.rule_order;
   ProblemTables& tables = problem.tables;
-  mark_unwritten_entries(tables);
+  mark_unwritten_equation_entries(tables);
   tables.BCODE = conditions.BCODE;
   tables.BCOEF = conditions.BCOEF;
   tables.BNODE = conditions.BNODE;
