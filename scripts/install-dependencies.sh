@@ -6,7 +6,7 @@
 #
 # Usage: scripts/install-dependencies.sh [--fuzz] [--bench] [--print] [--list]
 #   --fuzz   also what the fuzz targets need (clang, its libFuzzer, sanitizers and OpenMP)
-#   --bench  also what the benchmarks need (Google Benchmark, threaded OpenBLAS, SciPy)
+#   --bench  also what the benchmarks need (Google Benchmark, threaded OpenBLAS, SciPy, MUMPS)
 #   --print  print the missing packages, one a line, and install nothing
 #   --list   print every package of the chosen set, installed or not, one a line
 set -euo pipefail
@@ -28,8 +28,9 @@ build_packages=(cmake make g++ libgtest-dev libsuitesparse-dev libmetis-dev
 # OpenMP.
 fuzz_packages=(clang libclang-rt-14-dev libomp-14-dev)
 # The benchmarks (the bench preset and scripts/bench*.sh): Google Benchmark, the threaded
-# OpenBLAS that LINSOL is measured against, and SciPy, which benchmark scripts compare with.
-bench_packages=(libbenchmark-dev libopenblas-pthread-dev python3-scipy)
+# OpenBLAS that LINSOL is measured against, SciPy, which benchmark scripts compare with, and
+# MUMPS's sequential build, which the sparse solve is compared with.
+bench_packages=(libbenchmark-dev libopenblas-pthread-dev python3-scipy libmumps-seq-dev)
 
 # Prints the usage above and exits with status $1.
 usage() {

@@ -1,6 +1,6 @@
 // What this process may use of the machine, read in this one place: the processors that size
-// the teams of threads of the kernels and the assembly, and the memory that bounds the tables
-// of a solve.
+// the teams of threads of the kernels, the assembly and the first write of a large table, and
+// the memory that bounds the tables of a solve.
 //
 // A run may use the processors of its affinity mask (taskset, a container's cpuset), no more
 // than the CPU quota of its control group allows (cgroup v2 cpu.max, or v1 cpu.cfs_quota_us

@@ -25,6 +25,12 @@ namespace qiro {
 void* zeroed_storage(std::size_t bytes);
 void release_storage(void* p, std::size_t bytes);
 
+// Writes VALUE into the COUNT doubles from P, storage that zeroed_storage gave. Storage mapped
+// from the system is written by the processors free at the call, each a contiguous part: the
+// first write of a page is where the system provides it (clears it, or finds a huge page),
+// and that work, which dominates the write, is shared by the team.
+void fill_storage(double* p, std::size_t count, double value);
+
 // Inclusive index range lo..hi of one dimension; hi < lo makes the dimension empty.
 struct Bounds {
   std::int64_t lo;
@@ -104,7 +110,14 @@ class Table {
   template <class... Index>
   const T* address(Index... index) const { return data_.get() + position(index...); }
 
-  void fill(const T& value) { std::fill(data_.get(), data_.get() + size_, value); }
+  // Sets every entry to VALUE; a large table of doubles by the team (fill_storage).
+  void fill(const T& value) {
+    if constexpr (std::is_same_v<T, double>) {
+      fill_storage(data_.get(), size_, value);
+    } else {
+      std::fill(data_.get(), data_.get() + size_, value);
+    }
+  }
 
  private:
   template <class... Index>

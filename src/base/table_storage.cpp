@@ -1,8 +1,11 @@
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
+#include "base/process_limits.hpp"
 #include "base/table.hpp"
 
 namespace qiro {
@@ -37,6 +40,16 @@ void* zeroed_storage(std::size_t bytes) {
   void* p = std::calloc(bytes == 0 ? 1 : bytes, 1);
   if (p == nullptr) throw std::bad_alloc();
   return p;
+}
+
+void fill_storage(double* p, std::size_t count, double value) {
+  if (!mapped_table(count * sizeof(double))) {
+    std::fill(p, p + count, value);
+    return;
+  }
+  const auto n = static_cast<std::int64_t>(count);
+#pragma omp parallel for num_threads(free_processors()) schedule(static)
+  for (std::int64_t e = 0; e < n; ++e) p[e] = value;
 }
 
 void release_storage(void* p, std::size_t bytes) {

@@ -89,7 +89,8 @@ class InstallDependencies(unittest.TestCase):
         for package in ("cmake", "g++", "libgtest-dev", "libsuitesparse-dev", "libmetis-dev",
                         "libopenblas-serial-dev", "libginac-dev", "libmuparser-dev"):
             self.assertIn(package, build)
-        for package in ("libbenchmark-dev", "libopenblas-pthread-dev", "clang"):
+        for package in ("libbenchmark-dev", "libopenblas-pthread-dev", "libmumps-seq-dev",
+                        "clang"):
             self.assertNotIn(package, build)
             self.assertIn(package, every)
 

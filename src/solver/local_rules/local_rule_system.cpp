@@ -103,15 +103,34 @@ class RowAssembly {
   std::vector<double> rhs_;
 };
 
-// Equation i collocated at node l.
-void add_equation_row(const SystemShape& shape, const CoreTables& tables,
-                      const DerivativeNumbering& numbering, std::int32_t i, std::int32_t l,
-                      RowAssembly& rows) {
-  for (std::int32_t j = 1; j <= shape.R; ++j) {
-    for (std::int32_t k = 0; k <= shape.order(j); ++k) {
-      if (tables.KEQ(i, j, k) != 1) continue;
-      rows.add(numbering.unknown(j, k, l), tables.PEQ(i, j, k, l));
+// A term of an equation: derivative k of unknown j.
+struct EquationTerm {
+  std::int32_t j;
+  std::int32_t k;
+};
+
+// The terms of every equation i, TERMS(i): each derivative k <= MORD(j) of unknown j with
+// KEQ(i,j,k) = 1, in ascending j, then k. Found once, for the rows of the equation at every
+// node.
+std::vector<std::vector<EquationTerm>> equation_terms(const SystemShape& shape,
+                                                      const CoreTables& tables) {
+  std::vector<std::vector<EquationTerm>> terms(static_cast<std::size_t>(shape.R) + 1);
+  for (std::int32_t i = 1; i <= shape.R; ++i) {
+    for (std::int32_t j = 1; j <= shape.R; ++j) {
+      for (std::int32_t k = 0; k <= shape.order(j); ++k) {
+        if (tables.KEQ(i, j, k) == 1) terms[i].push_back({j, k});
+      }
     }
+  }
+  return terms;
+}
+
+// Equation i collocated at node l, its terms TERMS.
+void add_equation_row(const CoreTables& tables, const DerivativeNumbering& numbering,
+                      const std::vector<EquationTerm>& terms, std::int32_t i, std::int32_t l,
+                      RowAssembly& rows) {
+  for (const EquationTerm& term : terms) {
+    rows.add(numbering.unknown(term.j, term.k, l), tables.PEQ(i, term.j, term.k, l));
   }
   rows.end_row(tables.FEQ(i, l));
 }
@@ -155,15 +174,14 @@ void add_condition_row(const SystemShape& shape, const CoreTables& tables,
   rows.end_row(tables.BVAL(c));
 }
 
-// An upper bound of the entry count: every flagged term at every node, every relation with
-// its rule, five terms of every code.
-std::int64_t entries_at_most(const SystemShape& shape, const CoreTables& tables,
+// An upper bound of the entry count: every equation's terms at every node, every relation
+// with its rule, five terms of every code.
+std::int64_t entries_at_most(const SystemShape& shape,
+                             const std::vector<std::vector<EquationTerm>>& equations,
                              std::int32_t P) {
   std::int64_t terms = 0;
-  for (std::int32_t i = 1; i <= shape.R; ++i) {
-    for (std::int32_t j = 1; j <= shape.R; ++j) {
-      for (std::int32_t k = 0; k <= shape.order(j); ++k) terms += tables.KEQ(i, j, k) == 1;
-    }
+  for (const std::vector<EquationTerm>& equation : equations) {
+    terms += static_cast<std::int64_t>(equation.size());
   }
   const std::int64_t relation = 2 + P;
   return (std::int64_t{shape.N} + 1) * terms + std::int64_t{shape.N} * shape.T * relation +
@@ -190,10 +208,11 @@ SparseSystem assemble_local_rule_system(const SystemShape& shape, CoreTables& ta
   const double s = H / static_cast<double>(rules.denominator());
   std::vector<double> W(static_cast<std::size_t>(P));
   try {
-    RowAssembly rows(std::min(entries_at_most(shape, tables, P), kLargestIndex));
+    const std::vector<std::vector<EquationTerm>> terms = equation_terms(shape, tables);
+    RowAssembly rows(std::min(entries_at_most(shape, terms, P), kLargestIndex));
     for (std::int32_t l = 0; l <= shape.N; ++l) {
       for (std::int32_t i = 1; i <= shape.R; ++i) {
-        add_equation_row(shape, tables, numbering, i, l, rows);
+        add_equation_row(tables, numbering, terms[i], i, l, rows);
       }
       if (l == 0) {
         for (std::int32_t c = 1; c <= shape.T; ++c) {
