@@ -7,10 +7,11 @@ the same less that of the empty process, the median of the page faults that the 
 (minor faults, from the system's account of the process) and, with --instructions, the
 instructions of the whole process under valgrind --tool=callgrind.
 
-Usage: scripts/bench-startup.py [BUILD] [--runs N] [--against PROGRAM]... [--instructions]
+Usage: scripts/bench-startup.py [BUILD] [--runs N] [--against [NAME=]PROGRAM]... [--instructions]
   BUILD           the build directory with qiro-expr (default build)
   --runs N        runs of each program on each workload (default 200)
-  --against P     another qiro-expr to measure in the same runs (a build of an earlier commit)
+  --against       another qiro-expr to measure in the same runs (a build of an earlier commit),
+                  named NAME in the table (default: against 1, against 2, ...)
   --instructions  count the instructions too (needs valgrind)
 """
 import argparse
@@ -57,20 +58,22 @@ def one_run(program):
 
 
 def timed(programs, directory, runs):
-    """For each program, the median ms and page faults of RUNS runs in turn with the others."""
-    times = {p: [] for p in programs}
-    faults = {p: [] for p in programs}
+    """For each program in turn, the median ms and page faults of RUNS runs in turn with the
+    others."""
+    times = [[] for _ in programs]
+    faults = [[] for _ in programs]
+    order = list(range(len(programs)))
     cwd = os.getcwd()
     os.chdir(directory)
     try:
         for r in range(runs):
-            for program in programs if r % 2 == 0 else reversed(programs):
-                ms, minflt = one_run(program)
-                times[program].append(ms)
-                faults[program].append(minflt)
+            for k in order if r % 2 == 0 else reversed(order):
+                ms, minflt = one_run(programs[k])
+                times[k].append(ms)
+                faults[k].append(minflt)
     finally:
         os.chdir(cwd)
-    return {p: (statistics.median(times[p]), statistics.median(faults[p])) for p in programs}
+    return [(statistics.median(t), statistics.median(f)) for t, f in zip(times, faults)]
 
 
 def instructions(program, directory):
@@ -94,32 +97,34 @@ def main():
     arguments = parser.parse_args()
     empty = shutil.which("true")
     programs = [empty, os.path.join(os.path.abspath(arguments.build), "qiro-expr")]
-    programs += [os.path.abspath(p) for p in arguments.against]
+    names = ["empty process", "qiro-expr"]
+    for i, against in enumerate(arguments.against):
+        name, _, path = against.rpartition("=")
+        programs.append(os.path.abspath(path))
+        names.append(name or f"against {i + 1}")
     for program in programs[1:]:
         if not os.access(program, os.X_OK):
             sys.exit(f"bench-startup: {program} is not a program")
-    names = {empty: "empty process", programs[1]: "qiro-expr"}
-    names.update({p: f"against {i + 1}" for i, p in enumerate(programs[2:])})
+    width = max(len(name) for name in names)
     load = open("/proc/loadavg", encoding="ascii").read().split()[0]
     print(f"Start of qiro-expr (medians of {arguments.runs} runs in turn with an empty process; "
           f"load average {load} at the start, {os.cpu_count()} processors; "
           f"OMP_NUM_THREADS={os.environ.get('OMP_NUM_THREADS', '(unset)')})")
-    for i, p in enumerate(programs[2:]):
-        print(f"against {i + 1}: {p}")
     print()
-    print("| workload          | program       |    ms | ms above empty | page faults | instructions |")
-    print("|-------------------|---------------|-------|----------------|-------------|--------------|")
+    print(f"| workload          | {'program':<{width}} |    ms | ms above empty | page faults | "
+          "instructions |")
+    print(f"|-------------------|{'-' * (width + 2)}|-------|----------------|-------------|"
+          "--------------|")
     for name, problem, given_input in workloads():
         directory = run_directory()
         try:
             shutil.copy(problem, os.path.join(directory, "QIRO-PROBLEM.DAT"))
             shutil.copy(given_input, os.path.join(directory, "QIRO-INPUT.DAT"))
             medians = timed(programs, directory, arguments.runs)
-            for program in programs:
-                ms, minflt = medians[program]
+            for program, shown, (ms, minflt) in zip(programs, names, medians):
                 count = f"{instructions(program, directory):,}" if arguments.instructions else "-"
-                print(f"| {name:<17} | {names[program]:<13} | {ms:5.2f} | "
-                      f"{ms - medians[empty][0]:14.2f} | {minflt:11.0f} | {count:>12} |")
+                print(f"| {name:<17} | {shown:<{width}} | {ms:5.2f} | "
+                      f"{ms - medians[0][0]:14.2f} | {minflt:11.0f} | {count:>12} |")
         finally:
             shutil.rmtree(directory)
     print()
