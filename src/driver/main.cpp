@@ -2,6 +2,7 @@
 // solution report QIRO-OUTPUT.DAT in the working directory.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,15 @@
 #define QIRO_PROBLEM_FILES
 #endif
 
+// AddressSanitizer checks for leaks when the process ends through exit.
+#if defined(__SANITIZE_ADDRESS__)
+#define QIRO_LEAK_CHECK_AT_EXIT
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QIRO_LEAK_CHECK_AT_EXIT
+#endif
+#endif
+
 int main(int argc, char** argv) {
   qiro::open_closed_standard_streams();
   // A console that has gone away must not end the run before the report is complete, and a
@@ -27,6 +37,15 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   qiro::remove_listed_files_on_termination();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return qiro::run_program(arguments, QIRO_PROGRAM_NAME, {QIRO_PROBLEM_FILES}, stdout, stdin,
-                           stderr);
+  const int code = qiro::run_program(arguments, QIRO_PROGRAM_NAME, {QIRO_PROBLEM_FILES}, stdout,
+                                     stdin, stderr);
+#ifdef QIRO_LEAK_CHECK_AT_EXIT
+  return code;
+#else
+  // The run has closed its files: once the console streams are flushed the process ends
+  // without the destructors of the libraries' static objects (thousands in GiNaC and CLN, for
+  // qiro-expr), whose memory the system takes back whole.
+  std::fflush(nullptr);
+  std::_Exit(code);
+#endif
 }

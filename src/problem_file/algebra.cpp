@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <sstream>
+#include <utility>
 
 namespace qiro::problem_file {
 
@@ -157,6 +159,29 @@ std::string joined(std::vector<std::string> parts, const char* separator) {
   return text;
 }
 
+namespace {
+
+// The text of an integer N of fewer than 63 bits, as the algebra prints it.
+std::string integer_text(const numeric& n) { return std::to_string(n.to_long()); }
+
+// The text of the name or the number E as the algebra prints it, where it is a name or a
+// rational number whose numerator and denominator have fewer than 63 bits: the digits without
+// a stream.
+std::optional<std::string> plain_text(const ex& e) {
+  if (is_a<GiNaC::symbol>(e)) return ex_to<GiNaC::symbol>(e).get_name();
+  if (!is_a<numeric>(e) || !ex_to<numeric>(e).is_rational()) return std::nullopt;
+  const numeric& n = ex_to<numeric>(e);
+  if (n.is_integer()) {
+    if (n.int_length() < 63) return integer_text(n);
+    return std::nullopt;
+  }
+  const numeric p = n.numer(), q = n.denom();
+  if (p.int_length() < 63 && q.int_length() < 63) return integer_text(p) + "/" + integer_text(q);
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::string shown_text(const ex& e) {
   const auto operand = [](const ex& o) {
     const bool compound = is_a<GiNaC::add>(o) || is_a<GiNaC::mul>(o) || is_a<GiNaC::power>(o) ||
@@ -185,6 +210,7 @@ std::string shown_text(const ex& e) {
     return text + ")";
   }
   if (is_a<GiNaC::constant>(e)) return "pi";
+  if (std::optional<std::string> plain = plain_text(e)) return std::move(*plain);
   std::ostringstream text;
   text << e;
   return text.str();

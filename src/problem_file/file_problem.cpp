@@ -8,6 +8,11 @@
 // linearisation at every iterate, its guesses as the first iterate, and the steps of its
 // continuation.
 //
+// A run first asks NONLINEAR_DEFINITION whether its problem is nonlinear and then, for a linear
+// one, PROBDEF on the same grid: the reading of the first call is kept for the second when the
+// file holds the same bytes and the sizes are the same, so that the file is read into the
+// algebra once.
+//
 // A missing problem file is a run-time error like a missing input file (F6416 on OPEN), one
 // that may not be opened F6414, one that cannot be read or goes on past kMaxProblemFileBytes
 // F6500; every mistake in it stops the run with a message naming the file, the line and the
@@ -19,7 +24,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <bit>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,11 +102,39 @@ problem_file::RunSizes run_sizes(const double& A, const double& B, const std::in
   return sizes;
 }
 
-// The problem file read for a run of these sizes.
+// A reading of the problem file: its bytes, the sizes they were read for, and what they pose.
+struct ProblemReading {
+  std::string text;
+  problem_file::RunSizes sizes;
+  problem_file::PosedProblem problem;
+};
+
+// Whether S and T are the sizes of one grid: the same bits of A and B, the same counts.
+bool same_sizes(const problem_file::RunSizes& s, const problem_file::RunSizes& t) {
+  return std::bit_cast<std::uint64_t>(s.A) == std::bit_cast<std::uint64_t>(t.A) &&
+         std::bit_cast<std::uint64_t>(s.B) == std::bit_cast<std::uint64_t>(t.B) && s.R == t.R &&
+         s.MM == t.MM && s.N == t.N && s.T == t.T && s.MAUX == t.MAUX &&
+         s.counts_given == t.counts_given && !s.let_value && !t.let_value;
+}
+
+// The linear reading that NONLINEAR_DEFINITION made last, until a PROBDEF takes it.
+std::optional<ProblemReading>& kept_reading() {
+  static std::optional<ProblemReading> kept;
+  return kept;
+}
+
+// The problem file read for a run of these sizes: the kept reading where it was made of the
+// same bytes for the same sizes, else a new one. The kept reading is taken either way.
 problem_file::PosedProblem problem_for(const double& A, const double& B, const std::int32_t& R,
                                        const std::int32_t& MM, const std::int32_t& N,
                                        const std::int32_t& T, const IntVector& MAUX) {
-  return problem_file::read_problem(read_problem_file(), run_sizes(A, B, R, MM, N, T, MAUX));
+  std::string text = read_problem_file();
+  problem_file::RunSizes sizes = run_sizes(A, B, R, MM, N, T, MAUX);
+  std::optional<ProblemReading> kept = std::exchange(kept_reading(), std::nullopt);
+  if (kept && kept->text == text && same_sizes(kept->sizes, sizes)) {
+    return std::move(kept->problem);
+  }
+  return problem_file::read_problem(text, sizes);
 }
 
 // The equations of the problem file at the nodes of any mesh.
@@ -119,8 +155,12 @@ std::unique_ptr<NonlinearDefinition> NONLINEAR_DEFINITION(
     const double& A, const double& B, const std::int32_t& R, const std::int32_t& MM,
     const std::int32_t& N, const std::int32_t& T, const IntVector& MAUX) {
   check_interval(A, B);
-  return problem_file::nonlinear_problem(read_problem_file(),
-                                         run_sizes(A, B, R, MM, N, T, MAUX));
+  ProblemReading reading{read_problem_file(), run_sizes(A, B, R, MM, N, T, MAUX), {}};
+  reading.problem = problem_file::read_problem(reading.text, reading.sizes);
+  std::unique_ptr<NonlinearDefinition> nonlinear =
+      problem_file::nonlinear_problem(reading.text, reading.sizes, reading.problem);
+  if (!nonlinear) kept_reading() = std::move(reading);
+  return nonlinear;
 }
 
 const MeshProblem* mesh_problem() {

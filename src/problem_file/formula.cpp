@@ -1,9 +1,11 @@
 #include "problem_file/formula.hpp"
 
 #include <muParser.h>
+#include <muParserBytecode.h>
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -137,7 +139,9 @@ class FormulaParts {
 }  // namespace
 
 struct Formula::Evaluator {
-  std::vector<mu::Parser> parsers;      // the parts, evaluated in order; the last the formula
+  // The parts, evaluated in order; the last the formula. Reserved to their number before the
+  // first is made: a parser is never moved, since a copy of one reads its text again.
+  std::vector<mu::Parser> parsers;
   std::unique_ptr<double[]> values;    // the value of each part
   double x = 0.0;
   std::vector<double> variables;
@@ -147,6 +151,49 @@ namespace {
 
 std::invalid_argument evaluator_error(const std::string& text, const mu::Parser::exception_type& error) {
   return std::invalid_argument("formula " + quoted_excerpt(text) + ": " + error.GetMsg());
+}
+
+// The evaluator with the functions of the language, of which the parser of every part is a
+// copy: a copy takes the tables of functions and operators as they are, where a new parser
+// registers each of its built-in functions and operators again, at about the cost of reading
+// a short formula.
+const mu::Parser& language_parser() {
+  static const mu::Parser parser = [] {
+    mu::Parser made;
+    for (const LanguageFunction& function : language_functions()) {
+      if (function.evaluate != nullptr) {
+        made.DefineFun(std::string(function.evaluator_name), function.evaluate, false);
+      }
+    }
+    return made;
+  }();
+  return parser;
+}
+
+// What the compiled code of a part reads: x, and anything but the values of the parts.
+struct PartReads {
+  bool x = false;
+  bool other_than_parts = false;
+};
+
+// The reads of the code compiled by PARSER, in which x stands at X and the values of the parts
+// at PARTS[0], ..., PARTS[COUNT - 1].
+PartReads reads_of(const mu::Parser& parser, const double* x, const double* parts,
+                   std::size_t count) {
+  const std::less<const double*> before;
+  PartReads found;
+  for (const mu::SToken* token = parser.GetByteCode().GetBase(); token->Cmd != mu::cmEND;
+       ++token) {
+    const bool reads_a_value = token->Cmd == mu::cmVAR || token->Cmd == mu::cmVARPOW2 ||
+                               token->Cmd == mu::cmVARPOW3 || token->Cmd == mu::cmVARPOW4 ||
+                               token->Cmd == mu::cmVARMUL;
+    if (!reads_a_value) continue;
+    const double* value = token->Val.ptr;
+    found.x = found.x || value == x;
+    found.other_than_parts =
+        found.other_than_parts || before(value, parts) || !before(value, parts + count);
+  }
+  return found;
 }
 
 }  // namespace
@@ -166,17 +213,12 @@ Formula::Formula(const std::string& text, const std::vector<NamedValue>& values,
   }
   Evaluator& evaluator = *evaluator_;
   evaluator.values = std::make_unique<double[]>(parts.size());
-  evaluator.parsers.resize(parts.size());
+  evaluator.parsers.reserve(parts.size());
   evaluator.variables.assign(variables.size(), 0.0);
   try {
     for (std::size_t k = 0; k < parts.size(); ++k) {
-      mu::Parser& parser = evaluator.parsers[k];
-      parser.EnableOptimizer(false);
-      for (const LanguageFunction& function : language_functions()) {
-        if (function.evaluate != nullptr) {
-          parser.DefineFun(std::string(function.evaluator_name), function.evaluate, false);
-        }
-      }
+      mu::Parser& parser = evaluator.parsers.emplace_back(language_parser());
+      parser.EnableOptimizer(false);  // a copy takes the tables, not this setting
       parser.DefineVar("x", &evaluator.x);
       for (std::size_t p = 0; p + 1 < parts.size(); ++p) {
         parser.DefineVar("part_" + std::to_string(p), &evaluator.values[p]);
@@ -186,12 +228,14 @@ Formula::Formula(const std::string& text, const std::vector<NamedValue>& values,
       }
       for (const NamedValue& value : values) parser.DefineConst(value.first, value.second);
       parser.SetExpr(parts[k]);
-      parser.Eval();  // the evaluator reads its text at the first evaluation
-      for (const auto& used : parser.GetUsedVar()) {
-        const bool part = used.first.rfind("part_", 0) == 0;
-        depends_on_x_ = depends_on_x_ || used.first == "x";
-        varies_ = varies_ || !part;
-      }
+      // The evaluator reads its text at the first evaluation, once: what the formula reads is
+      // taken from the code compiled (the evaluator's own list of the names a text reads would
+      // read the text again, and leave it to be read a third time at the next evaluation).
+      parser.Eval();
+      const PartReads found =
+          reads_of(parser, &evaluator.x, evaluator.values.get(), parts.size() - 1);
+      depends_on_x_ = depends_on_x_ || found.x;
+      varies_ = varies_ || found.other_than_parts;
     }
   } catch (const mu::Parser::exception_type& error) {
     throw evaluator_error(text, error);

@@ -62,6 +62,11 @@ class TextNonlinearProblem final : public NonlinearDefinition {
 
 std::unique_ptr<NonlinearDefinition> nonlinear_problem(std::string text, RunSizes sizes) {
   PosedProblem problem = read_problem(text, sizes);
+  return nonlinear_problem(std::move(text), std::move(sizes), problem);
+}
+
+std::unique_ptr<NonlinearDefinition> nonlinear_problem(std::string text, RunSizes sizes,
+                                                       PosedProblem& problem) {
   if (!problem.nonlinear) return nullptr;
   return std::make_unique<TextNonlinearProblem>(std::move(text), std::move(sizes),
                                                 std::move(problem));

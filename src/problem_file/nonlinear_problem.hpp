@@ -22,4 +22,9 @@ namespace qiro::problem_file {
 // Throws ProblemError for a mistake in the text, as read_problem does.
 std::unique_ptr<NonlinearDefinition> nonlinear_problem(std::string text, RunSizes sizes);
 
+// The same from PROBLEM, read_problem's reading of TEXT for SIZES, which it takes; null when
+// PROBLEM is linear (PROBLEM is then left as it is).
+std::unique_ptr<NonlinearDefinition> nonlinear_problem(std::string text, RunSizes sizes,
+                                                       PosedProblem& problem);
+
 }  // namespace qiro::problem_file
