@@ -114,6 +114,17 @@ double matrix_one_norm(const std::int32_t& NT, const Matrix& C1);
 // Returns the estimate; 0 for NT = 0.
 double linsol_condition(const std::int32_t& NT, const Matrix& C1, const double& ANORM);
 
+// LINSOL, and when it solves, linsol_condition of its factors: bit for bit the two called in
+// turn. The estimate's first solves with the upper factor need nothing but the factor, and
+// LINSOL's back substitution carries them in its pass over the rows, whose chains of
+// subtractions no thread can share.
+//   NT, NRHS, C1, RHS, EPS, KWJ  as for LINSOL
+//   ANORM      in   matrix_one_norm of C1 on entry
+//   CONDITION  out  with KWJ = 0, the estimate of linsol_condition; with KWJ = 1 unchanged
+void linsol_with_condition(const std::int32_t& NT, const std::int32_t& NRHS, Matrix& C1,
+                           Matrix& RHS, const double& EPS, std::int32_t& KWJ,
+                           const double& ANORM, double& CONDITION);
+
 // The bytes of work storage that LINSOL takes besides C1 and RHS, at most: its packed panels
 // and the record of its pivots, for a team of OpenMP's thread count.
 //   NT    in  order of the system

@@ -51,13 +51,12 @@ void assemble(const PosedProblem& problem, CoreTables& tables) {
 bool solve(const SystemShape& shape, CoreTables& tables, double& condition) {
   const std::int32_t NRHS = 1;
   std::int32_t KWJ = 0;
-  const double ANORM = matrix_one_norm(shape.NT, tables.C1);
   // The solve's team: the processors free now, which the assembly may have left others.
   use_free_processors(shape.NT);
-  LINSOL(shape.NT, NRHS, tables.C1, tables.RHS, kPivotThreshold, KWJ);
-  if (KWJ == 1) return false;
-  condition = linsol_condition(shape.NT, tables.C1, ANORM);
-  return true;
+  const double ANORM = matrix_one_norm(shape.NT, tables.C1);
+  linsol_with_condition(shape.NT, NRHS, tables.C1, tables.RHS, kPivotThreshold, KWJ, ANORM,
+                        condition);
+  return KWJ == 0;
 }
 
 }  // namespace
