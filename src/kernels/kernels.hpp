@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/table.hpp"
 
@@ -76,6 +77,41 @@ void TVMULT(const std::int32_t& N, NodeVector& V, const Matrix& AINT, NodeVector
 //   W     work    (0:N). Contents on entry ignored; on return a copy of the new V. Must not
 //                 share storage with V.
 void VMULT(const std::int32_t& N, const Matrix& AINT, NodeVector& V, NodeVector& W);
+
+// The rows of one column of AINT that may hold a non-zero entry: every entry outside
+// first..last is +0.0 or -0.0 (first > last when the whole column is).
+struct ColumnSpan {
+  std::int32_t first;
+  std::int32_t last;
+};
+
+// What one pass over AINT finds, for the products that leave out its zero entries.
+struct AintPattern {
+  std::vector<ColumnSpan> columns;  // (0:N) the span of every column
+  bool finite = true;               // every entry is finite
+  bool negative_zero = false;       // some entry is -0.0
+};
+
+// Scans AINT once, its columns shared out among threads.
+//   N     in   nodes 0..N. N >= 0.
+//   AINT  in   (0:N, 0:N) the matrix; unchanged.
+// Returns the pattern of AINT; a NaN counts as non-zero.
+AintPattern scan_AINT(const std::int32_t& N, const Matrix& AINT);
+
+// VMULT on COUNT vectors at once, bit for bit VMULT on each: V(i,c) becomes the sum over
+// j = 0..N of AINT(i,j)*V(j,c), from 0.0 in ascending j, for c = 1..COUNT, in one pass over
+// AINT whose row blocks are shared out among threads. When every entry of those columns of V
+// is finite, the terms of the entries of AINT outside the spans of PATTERN are left out: each
+// is a zero times a finite value, and adding it to a sum that starts at +0.0 (and so is never
+// -0.0) changes nothing.
+//   N        in      nodes 0..N. N >= 0.
+//   AINT     in      (0:N, 0:N) the matrix; unchanged.
+//   PATTERN  in      scan_AINT of AINT
+//   COUNT    in      number of vectors, 0..the columns of V
+//   V        in/out  (0:N, 1:..) column-major; columns 1..COUNT replaced by their products
+//   W        work    (0:N, 1:..) at least COUNT columns; must not share storage with V
+void VMULT_columns(const std::int32_t& N, const Matrix& AINT, const AintPattern& pattern,
+                   const std::int32_t& COUNT, Matrix& V, Matrix& W);
 
 // Solves C1*y = RHS by Gaussian elimination with partial pivoting and back substitution. For
 // each pivot column k = 1..NT: the first row i >= k of largest |C1(i,k)| is the pivot row

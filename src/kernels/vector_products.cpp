@@ -1,10 +1,12 @@
 // TVMULT and VMULT: the products of the integration matrix with a node vector, transposed
-// (V := transpose(AINT)*V) and plain (V := AINT*V), in place with a work vector (kernels.hpp).
+// (V := transpose(AINT)*V) and plain (V := AINT*V), in place with a work vector (kernels.hpp);
+// VMULT on several vectors in one pass, and the scan of AINT's zero entries that it leaves out.
 // Every entry of the product is one sum over the full node range 0..N in ascending order,
 // started from 0.0, each product rounded before it is added. Speed comes from forming several
 // independent sums side by side, the blocks of them shared out among threads: no single sum is
 // split, reordered or fused.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "kernels/kernels.hpp"
@@ -19,6 +21,9 @@ constexpr std::int64_t kSumBlock = 4;
 constexpr std::int32_t kVectorRows = 128;
 // Order N+1 from which TVMULT and VMULT share their sums out among threads.
 constexpr std::int32_t kParallelVectorOrder = 512;
+
+// Columns of AINT that one thread of scan_AINT takes at a time.
+constexpr std::int32_t kScanColumns = 16;
 
 // Sums W(i0+c) = sum over j of AINT(j,i0+c)*V(j) for c < Count, formed side by side.
 template <std::int64_t Count>
@@ -61,6 +66,75 @@ void VMULT(const std::int32_t& N, const Matrix& AINT, NodeVector& V, NodeVector&
     }
   }
   for (std::int32_t i = 0; i <= N; ++i) V(i) = w[i];
+}
+
+AintPattern scan_AINT(const std::int32_t& N, const Matrix& AINT) {
+  AintPattern pattern;
+  pattern.columns.assign(static_cast<std::size_t>(N) + 1, ColumnSpan{N + 1, -1});
+  ColumnSpan* spans = pattern.columns.data();
+  bool finite = true;
+  bool negative_zero = false;
+#pragma omp parallel for schedule(dynamic, kScanColumns) reduction(&& : finite) \
+    reduction(|| : negative_zero) if (N + 1 >= kParallelVectorOrder)
+  for (std::int32_t p = 0; p <= N; ++p) {
+    const double* column = AINT.address(0, p);
+    ColumnSpan span{N + 1, -1};
+    bool column_finite = true;
+    bool column_negative_zero = false;
+    for (std::int32_t l = 0; l <= N; ++l) {
+      const double x = column[l];
+      const bool zero = x == 0.0;
+      span.first = !zero && span.first > N ? l : span.first;
+      span.last = !zero ? l : span.last;
+      column_finite = column_finite & std::isfinite(x);
+      column_negative_zero = column_negative_zero | (zero & std::signbit(x));
+    }
+    spans[p] = span;
+    finite = finite && column_finite;
+    negative_zero = negative_zero || column_negative_zero;
+  }
+  pattern.finite = finite;
+  pattern.negative_zero = negative_zero;
+  return pattern;
+}
+
+// VMULT_columns: the sums of a block of kVectorRows rows advance together for every vector, one
+// column j of AINT at a time (its rows outside the span left out where that is exact); the
+// blocks are shared out among threads, the lowest (which a lower triangular AINT gives the most
+// columns) first.
+void VMULT_columns(const std::int32_t& N, const Matrix& AINT, const AintPattern& pattern,
+                   const std::int32_t& COUNT, Matrix& V, Matrix& W) {
+  const std::int32_t count = COUNT;
+  bool finite = true;
+  for (std::int32_t c = 1; c <= count; ++c) {
+    const double* v = V.address(0, c);
+    for (std::int32_t j = 0; j <= N; ++j) finite = finite & std::isfinite(v[j]);
+  }
+  const bool spans = finite && static_cast<std::int64_t>(pattern.columns.size()) == N + 1;
+  const std::int32_t blocks = (N + kVectorRows) / kVectorRows;
+#pragma omp parallel for schedule(dynamic) if (N + 1 >= kParallelVectorOrder)
+  for (std::int32_t b = blocks - 1; b >= 0; --b) {
+    const std::int32_t i0 = b * kVectorRows;
+    const std::int32_t i1 = std::min(N + 1, i0 + kVectorRows);
+    for (std::int32_t c = 1; c <= count; ++c) {
+      double* w = W.address(0, c);
+      for (std::int32_t i = i0; i < i1; ++i) w[i] = 0.0;
+    }
+    for (std::int32_t j = 0; j <= N; ++j) {
+      const std::int32_t first = spans ? std::max(i0, pattern.columns[j].first) : i0;
+      const std::int32_t end = spans ? std::min(i1, pattern.columns[j].last + 1) : i1;
+      if (first >= end) continue;
+      const double* column = AINT.address(0, j);
+      for (std::int32_t c = 1; c <= count; ++c) {
+        const double v_j = V(j, c);
+        double* w = W.address(0, c);
+        for (std::int32_t i = first; i < end; ++i) w[i] = w[i] + column[i] * v_j;
+      }
+    }
+  }
+  for (std::int32_t c = 1; c <= count; ++c) {
+    for (std::int32_t i = 0; i <= N; ++i) V(i, c) = W(i, c);
+  }
 }
 
 }  // namespace qiro

@@ -13,35 +13,20 @@ namespace {
 // Node count from which the loops over nodes are shared out among threads.
 constexpr std::int32_t kParallelNodes = 256;
 // Rows of XPOW whose sums advance together.
-constexpr std::int32_t kRowBlock = 256;
-
-// Whether every entry of the square table X (0:N, 0:N) is finite and none is -0.0; the columns
-// are shared out among threads.
-bool finite_without_negative_zero(const Matrix& X, std::int32_t N) {
-  bool plain = true;
-#pragma omp parallel for schedule(static) reduction(&& : plain) if (N >= kParallelNodes)
-  for (std::int32_t p = 0; p <= N; ++p) {
-    const double* column = X.address(0, p);
-    bool column_plain = true;
-    for (std::int32_t l = 0; l <= N; ++l) {
-      const double x = column[l];
-      column_plain = column_plain & std::isfinite(x) & !(x == 0.0 && std::signbit(x));
-    }
-    plain = plain && column_plain;
-  }
-  return plain;
-}
+constexpr std::int32_t kRowBlock = 128;
 
 // AINT^1, the identity times AINT. With finite weights each of its sums is +0.0 plus the one
 // term 1*AINT(i,k) plus terms that are exactly zero, that is 0.0 + AINT(i,k): AINT itself
 // unless a weight is -0.0 (which the sum makes +0.0). When it is AINT itself no copy is kept;
-// weights that are not finite take the product as written.
+// weights that are not finite (or not scanned) take the product as written.
 AintPower first_power(std::int32_t N, CoreTables& tables) {
-  const Matrix& AINT = tables.AINT;
-  if (finite_without_negative_zero(AINT, N)) return AintPower::aint_itself();
+  const AintPattern& pattern = tables.AINT_pattern;
+  if (!pattern.columns.empty() && pattern.finite && !pattern.negative_zero) {
+    return AintPower::aint_itself();
+  }
   Matrix X({Bounds{0, N}, Bounds{0, N}});
   for (std::int32_t l = 0; l <= N; ++l) X(l, l) = 1.0;
-  RMULT(N, X, AINT, tables.WRK);
+  RMULT(N, X, tables.AINT, tables.WRK);
   return AintPower::own_table(std::move(X));
 }
 
@@ -72,7 +57,8 @@ const AintPower& power_of_AINT(const SystemShape& shape, CoreTables& tables,
 // additions, so it is never -0.0, and adding a*0.0 with a finite (which is +0.0 or -0.0)
 // leaves it unchanged, whatever it holds. So when every coefficient a is finite, column p of
 // the identity, AINT^0, adds a(p) at row p alone, and a column of a power adds nothing above
-// its first non-zero entry. Coefficients that are not finite take every term as written.
+// its first non-zero entry (for AINT itself, none outside the span of the column that
+// scan_AINT found). Coefficients that are not finite take every term as written.
 void add_collocation_term(const SystemShape& shape, CoreTables& tables, std::int32_t i,
                           std::int32_t j, std::int32_t k, const AintPower& APOW) {
   const std::int32_t N = shape.N;
@@ -85,6 +71,7 @@ void add_collocation_term(const SystemShape& shape, CoreTables& tables, std::int
   const double* a = coefficient.data();
   const bool finite =
       std::all_of(coefficient.begin(), coefficient.end(), [](double x) { return std::isfinite(x); });
+  const bool spans = APOW.is_aint_itself() && !tables.AINT_pattern.columns.empty();
 #pragma omp parallel for schedule(static) if (N >= kParallelNodes)
   for (std::int32_t p = 0; p <= N; ++p) {
     double* column = tables.C1.address(row0, NDCOL + p);
@@ -98,10 +85,14 @@ void add_collocation_term(const SystemShape& shape, CoreTables& tables, std::int
     }
     const double* power = APOW.table(tables.AINT).address(0, p);
     std::int32_t first = 0;
-    if (finite) {
+    std::int32_t last = N;
+    if (finite && spans) {
+      first = tables.AINT_pattern.columns[p].first;
+      last = tables.AINT_pattern.columns[p].last;
+    } else if (finite) {
       while (first <= N && power[first] == 0.0) ++first;
     }
-    for (std::int32_t l = first; l <= N; ++l) column[l] = column[l] + a[l] * power[l];
+    for (std::int32_t l = first; l <= last; ++l) column[l] = column[l] + a[l] * power[l];
   }
   for (std::int32_t q = k; q <= m - 1; ++q) {
     double* column = tables.C1.address(row0, IVCOL + q);
@@ -148,18 +139,25 @@ void build_XPOW(const SystemShape& shape, CoreTables& tables) {
   const std::int32_t N = shape.N;
   for (std::int32_t l = 0; l <= N; ++l) tables.XPOW(l, 0) = 1.0;
   // Column k is AINT applied to column k-1 on rows 1..N: every XPOW(l,k) is its own sum over
-  // p in ascending order, so blocks of rows advance side by side, one p at a time.
+  // p in ascending order, so blocks of rows advance side by side, one p at a time. Every sum
+  // starts at +0.0 and so is never -0.0; where column k-1 is finite, the terms of AINT's zero
+  // entries (outside the spans of its columns) are zeros and are left out.
+  const AintPattern& pattern = tables.AINT_pattern;
+  const std::int32_t blocks = (N + kRowBlock - 1) / kRowBlock;
   for (std::int32_t k = 1; k <= shape.MM - 1; ++k) {
     const double* previous = tables.XPOW.address(0, k - 1);
     double* column = tables.XPOW.address(0, k);
-#pragma omp parallel for schedule(static) if (N >= kParallelNodes)
-    for (std::int32_t first = 1; first <= N; first += kRowBlock) {
-      const std::int32_t last = std::min(N, first + kRowBlock - 1);
+    const bool spans = !pattern.columns.empty() &&
+                       std::all_of(previous, previous + N + 1, [](double x) { return std::isfinite(x); });
+#pragma omp parallel for schedule(dynamic) if (N >= kParallelNodes)
+    for (std::int32_t b = blocks - 1; b >= 0; --b) {
+      const std::int32_t first = 1 + b * kRowBlock;
+      const std::int32_t end = std::min(N + 1, first + kRowBlock);
       for (std::int32_t p = 0; p <= N; ++p) {
+        const std::int32_t from = spans ? std::max(first, pattern.columns[p].first) : first;
+        const std::int32_t to = spans ? std::min(end, pattern.columns[p].last + 1) : end;
         const double* weights = tables.AINT.address(0, p);
-        for (std::int32_t l = first; l <= last; ++l) {
-          column[l] = column[l] + previous[p] * weights[l];
-        }
+        for (std::int32_t l = from; l < to; ++l) column[l] = column[l] + previous[p] * weights[l];
       }
     }
   }
@@ -194,17 +192,36 @@ void assign_right_hand_side(const SystemShape& shape, CoreTables& tables) {
 
 void recover_derivatives(const SystemShape& shape, CoreTables& tables) {
   const std::int32_t N = shape.N;
-  for (std::int32_t j = 1; j <= shape.R; ++j) {
+  const std::int32_t R = shape.R;
+  // The unknowns by descending order (the first among equal orders first): column c of the
+  // vectors is unknown unknowns[c-1], and the unknowns still integrating at a step are the first.
+  std::vector<std::int32_t> unknowns(static_cast<std::size_t>(R));
+  for (std::int32_t j = 1; j <= R; ++j) unknowns[j - 1] = j;
+  std::stable_sort(unknowns.begin(), unknowns.end(),
+                   [&](std::int32_t a, std::int32_t b) { return shape.order(a) > shape.order(b); });
+  Matrix V({Bounds{0, N}, Bounds{1, R}});
+  Matrix W({Bounds{0, N}, Bounds{1, R}});
+  for (std::int32_t c = 1; c <= R; ++c) {
+    const std::int32_t j = unknowns[c - 1];
     const std::int32_t m = shape.order(j);
     for (std::int32_t l = 0; l <= N; ++l) {
-      tables.VEC(l) = tables.RHS(shape.NDCOL(j) + l, 1);
-      tables.YSOL(j, m, l) = tables.VEC(l);
+      V(l, c) = tables.RHS(shape.NDCOL(j) + l, 1);
+      tables.YSOL(j, m, l) = V(l, c);
     }
-    for (std::int32_t k = m - 1; k >= 0; --k) {
-      VMULT(N, tables.AINT, tables.VEC, tables.WRK);
+  }
+  // Step s integrates once more every unknown of order s or more: derivative k = m - s of
+  // unknown j is AINT times derivative k+1 plus y_j^(k)(A), node by node.
+  for (std::int32_t s = 1; s <= shape.MM; ++s) {
+    std::int32_t count = 0;
+    while (count < R && shape.order(unknowns[count]) >= s) ++count;
+    if (count == 0) break;
+    VMULT_columns(N, tables.AINT, tables.AINT_pattern, count, V, W);
+    for (std::int32_t c = 1; c <= count; ++c) {
+      const std::int32_t j = unknowns[c - 1];
+      const std::int32_t k = shape.order(j) - s;
       for (std::int32_t p = 0; p <= N; ++p) {
-        tables.VEC(p) = tables.RHS(shape.IVCOL[j] + k, 1) + tables.VEC(p);
-        tables.YSOL(j, k, p) = tables.VEC(p);
+        V(p, c) = tables.RHS(shape.IVCOL[j] + k, 1) + V(p, c);
+        tables.YSOL(j, k, p) = V(p, c);
       }
     }
   }

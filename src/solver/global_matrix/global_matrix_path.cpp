@@ -33,6 +33,7 @@ void assemble(const PosedProblem& problem, CoreTables& tables) {
   const SystemShape& shape = problem.shape;
   const double H = (problem.B - problem.A) / shape.N;
   INTMAT(shape.N, H, problem.MDL, tables.AINT);
+  tables.AINT_pattern = scan_AINT(shape.N, tables.AINT);
   build_XPOW(shape, tables);
   try {
     assemble_collocation_rows(shape, tables);
