@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "base/table.hpp"
@@ -59,6 +60,21 @@ void RMULT(const std::int32_t& N, Matrix& X, const Matrix& AINT, NodeVector& W);
 //              not share storage with X or AINT.
 //   W     work (0:N). Contents on entry ignored; on return row N of P.
 void RMULT(const std::int32_t& N, const Matrix& X, const Matrix& AINT, Matrix& P, NodeVector& W);
+
+// Receives a block of a product that RMULT hands out: rows ROW0..ROW0+ROWS-1 and columns
+// COL0..COL0+COLS-1 of P, entry (r,c) at BLOCK[r + c*LD], valid during the call only.
+using ProductSink = std::function<void(Index row0, Index rows, Index col0, Index cols,
+                                       const double* block, Index ld)>;
+
+// Forms P = X*AINT as RMULT does, bit for bit, and stores none of it: every entry of P is handed
+// to SINK once, in blocks of whole columns or of whole rows, by the threads that form them
+// (several blocks at the same time; no two share an entry), so that a caller that only adds P
+// into a table of its own needs no storage for it.
+//   N     in   nodes 0..N. N >= 0.
+//   X     in   (0:N, 0:N) the left factor; unchanged. May be AINT itself.
+//   AINT  in   (0:N, 0:N) the right factor; unchanged.
+//   SINK  in   receives the blocks; it must not write X or AINT.
+void RMULT(const std::int32_t& N, const Matrix& X, const Matrix& AINT, const ProductSink& SINK);
 
 // Replaces V by transpose(AINT)*V: V(i) becomes the sum over j = 0..N of AINT(j,i)*V(j), from
 // 0.0 in ascending j. With V = e(l) it gives row l of AINT; again, row l of AINT*AINT.

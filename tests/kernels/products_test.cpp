@@ -165,9 +165,9 @@ std::int64_t first_bit_difference(const T& a, const T& b) {
   return -1;
 }
 
-// X*AINT through RMULT in place and beside X and through the plain loops: every bit of the
-// products and of W must agree, and X beside the product must stay as it was. Returns the
-// product.
+// X*AINT through RMULT in place, beside X and handed out in blocks, and through the plain
+// loops: every bit of the products and of W must agree, every entry must be handed out once,
+// and X beside the product must stay as it was. Returns the product.
 Matrix expect_rmult_matches_the_plain_loops(std::int32_t N, const Matrix& X, const Matrix& AINT,
                                             const std::string& label) {
   Matrix in_place = X;
@@ -181,6 +181,21 @@ Matrix expect_rmult_matches_the_plain_loops(std::int32_t N, const Matrix& X, con
   RMULT(N, in_place, AINT, W);
   RMULT(N, X, AINT, beside, beside_W);
   reference::RMULT(N, reference_X, AINT, reference_W);
+  Matrix handed = square_table(N);
+  Table<std::int32_t, 2> times({Bounds{0, N}, Bounds{0, N}});
+  RMULT(N, X, AINT, [&](Index row0, Index rows, Index col0, Index cols, const double* block,
+                        Index ld) {
+    for (Index c = 0; c < cols; ++c) {
+      for (Index r = 0; r < rows; ++r) {
+        handed(row0 + r, col0 + c) = block[r + c * ld];
+        times(row0 + r, col0 + c) += 1;
+      }
+    }
+  });
+  EXPECT_EQ(first_bit_difference(handed, reference_X), -1) << "RMULT handed out " << label;
+  EXPECT_EQ(std::count(times.data(), times.data() + times.size(), 1),
+            static_cast<std::ptrdiff_t>(times.size()))
+      << "RMULT handed out " << label;
   EXPECT_EQ(first_bit_difference(in_place, reference_X), -1) << "RMULT " << label;
   EXPECT_EQ(first_bit_difference(W, reference_W), -1) << "RMULT W " << label;
   EXPECT_EQ(first_bit_difference(beside, reference_X), -1) << "RMULT beside X " << label;

@@ -193,51 +193,65 @@ void reference_collocation_rows(const SystemShape& shape, CoreTables& tables) {
 }
 
 // Spacings of both signs (zeros of both signs in the powers), and coefficients that are not
-// finite (a NaN in a term of the identity, an infinity in a term of AINT^3), whose products
-// with the zeros of the powers must be added like any other; with the pattern of AINT that the
-// solve scans (its zero entries left out where that is exact) and without.
+// finite (a NaN in a term of the identity, an infinity in a term of the highest power), whose
+// products with the zeros of the powers must be added like any other; with the pattern of AINT
+// that the solve scans (its zero entries left out where that is exact) and without. The highest
+// power is the square (formed from AINT, whose rows repeat the rows above) or the cube (from
+// the square, in row groups).
 TEST(CollocationRows, MatchTheLoopsAsWrittenBitForBit) {
   struct Case {
     double H;
     bool non_finite;
     bool scanned;
   };
-  for (const auto [H, non_finite, scanned] :
-       {Case{1.0 / 300, false, true}, Case{-0.01, false, true}, Case{1.0 / 300, true, true},
-        Case{1.0 / 300, false, false}, Case{-0.01, true, false}}) {
-    const std::int32_t n = 300;
-    const std::vector<std::int32_t> orders = {2, 0, 3};
-    std::int32_t T = 5, MM = 3, R = 3;
-    Table<std::int32_t, 1> MORD({Bounds{1, R}});
-    for (std::int32_t j = 1; j <= R; ++j) MORD(j) = orders[j - 1];
-    const SystemShape shape = make_shape(R, MM, n, T, (n + 1) * R + T, MORD);
-    CoreTables fast = create_tables(shape);
-    INTMAT(n, H, 2, fast.AINT);
-    if (scanned) fast.AINT_pattern = scan_AINT(n, fast.AINT);
-    build_XPOW(shape, fast);
-    std::mt19937_64 engine(7);
-    std::uniform_real_distribution<double> value(-2.0, 2.0);
-    for (std::int32_t i = 1; i <= R; ++i) {
+  struct Orders {
+    std::vector<std::int32_t> orders;
+    std::int32_t highest;  // the unknown whose order-0 term takes the highest power
+  };
+  for (const Orders& shape_case : {Orders{{2, 0, 3}, 3}, Orders{{2, 1}, 1}}) {
+    for (const auto [H, non_finite, scanned] :
+         {Case{1.0 / 300, false, true}, Case{-0.01, false, true}, Case{1.0 / 300, true, true},
+          Case{1.0 / 300, false, false}, Case{-0.01, true, false}}) {
+      const std::int32_t n = 300;
+      const std::vector<std::int32_t>& orders = shape_case.orders;
+      const auto R = static_cast<std::int32_t>(orders.size());
+      std::int32_t T = 0, MM = 1;
+      Table<std::int32_t, 1> MORD({Bounds{1, R}});
       for (std::int32_t j = 1; j <= R; ++j) {
-        for (std::int32_t k = 0; k <= orders[j - 1]; ++k) {
-          fast.KEQ(i, j, k) = (i + j + k) % 3 == 0 ? 2 : 1;
-          for (std::int32_t l = 0; l <= n; ++l) fast.PEQ(i, j, k, l) = value(engine);
+        MORD(j) = orders[j - 1];
+        T += orders[j - 1];
+        MM = std::max(MM, orders[j - 1]);
+      }
+      const SystemShape shape = make_shape(R, MM, n, T, (n + 1) * R + T, MORD);
+      CoreTables fast = create_tables(shape);
+      INTMAT(n, H, 2, fast.AINT);
+      if (scanned) fast.AINT_pattern = scan_AINT(n, fast.AINT);
+      build_XPOW(shape, fast);
+      std::mt19937_64 engine(7);
+      std::uniform_real_distribution<double> value(-2.0, 2.0);
+      for (std::int32_t i = 1; i <= R; ++i) {
+        for (std::int32_t j = 1; j <= R; ++j) {
+          for (std::int32_t k = 0; k <= orders[j - 1]; ++k) {
+            fast.KEQ(i, j, k) = (i + j + k) % 3 == 0 ? 2 : 1;
+            for (std::int32_t l = 0; l <= n; ++l) fast.PEQ(i, j, k, l) = value(engine);
+          }
         }
       }
+      if (non_finite) {
+        fast.PEQ(1, 1, 2, 5) = std::numeric_limits<double>::quiet_NaN();
+        fast.PEQ(1, shape_case.highest, 0, 7) = std::numeric_limits<double>::infinity();
+      }
+      CoreTables literal = create_tables(shape);
+      literal.AINT = fast.AINT;
+      literal.XPOW = fast.XPOW;
+      literal.KEQ = fast.KEQ;
+      literal.PEQ = fast.PEQ;
+      assemble_collocation_rows(shape, fast);
+      reference_collocation_rows(shape, literal);
+      EXPECT_EQ(std::memcmp(fast.C1.data(), literal.C1.data(), fast.C1.size() * sizeof(double)),
+                0)
+          << "R=" << R << " H=" << H << " non-finite " << non_finite << " scanned " << scanned;
     }
-    if (non_finite) {
-      fast.PEQ(1, 1, 2, 5) = std::numeric_limits<double>::quiet_NaN();
-      fast.PEQ(1, 3, 0, 7) = std::numeric_limits<double>::infinity();
-    }
-    CoreTables literal = create_tables(shape);
-    literal.AINT = fast.AINT;
-    literal.XPOW = fast.XPOW;
-    literal.KEQ = fast.KEQ;
-    literal.PEQ = fast.PEQ;
-    assemble_collocation_rows(shape, fast);
-    reference_collocation_rows(shape, literal);
-    EXPECT_EQ(std::memcmp(fast.C1.data(), literal.C1.data(), fast.C1.size() * sizeof(double)), 0)
-        << "H=" << H << " non-finite " << non_finite << " scanned " << scanned;
   }
 }
 

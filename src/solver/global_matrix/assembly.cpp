@@ -10,8 +10,10 @@ namespace qiro {
 
 namespace {
 
-// Node count from which the loops over nodes are shared out among threads.
+// Node count from which the loops over nodes are shared out among threads, and the columns
+// that a thread takes at a time.
 constexpr std::int32_t kParallelNodes = 256;
+constexpr std::int32_t kColumnChunk = 64;
 // Rows of XPOW whose sums advance together.
 constexpr std::int32_t kRowBlock = 128;
 
@@ -49,6 +51,42 @@ const AintPower& power_of_AINT(const SystemShape& shape, CoreTables& tables,
   return APOW[power];
 }
 
+// One collocation term: the coefficients a(l) = PEQ(i,j,k,l) of derivative k of unknown j in
+// equation i, whether all of them are finite, and where the term goes in C1.
+struct CollocationTerm {
+  std::int32_t i, j, k;
+  std::vector<double> a;
+  bool finite;
+  std::int64_t row0;   // EQROW(i)
+  std::int64_t NDCOL;  // NDCOL(j)
+};
+
+CollocationTerm collocation_term(const SystemShape& shape, const CoreTables& tables,
+                                 std::int32_t i, std::int32_t j, std::int32_t k) {
+  CollocationTerm term{i, j, k, std::vector<double>(static_cast<std::size_t>(shape.N) + 1), true,
+                       shape.EQROW(i), shape.NDCOL(j)};
+  for (std::int32_t l = 0; l <= shape.N; ++l) term.a[l] = tables.PEQ(i, j, k, l);
+  term.finite = std::all_of(term.a.begin(), term.a.end(), [](double x) { return std::isfinite(x); });
+  return term;
+}
+
+// C1(row0+l, column) += a(l)*power(l) for the rows l = first..end-1 of one column of a power.
+void add_power_column(double* column, const double* a, const double* power, std::int32_t first,
+                      std::int32_t end) {
+  for (std::int32_t l = first; l < end; ++l) column[l] = column[l] + a[l] * power[l];
+}
+
+// The terms of the initial values: a(l)*XPOW(l,q-k) into column IVCOL(j)+q, q = k..m-1.
+void add_initial_value_terms(const SystemShape& shape, CoreTables& tables,
+                             const CollocationTerm& term) {
+  const std::int64_t IVCOL = shape.IVCOL[term.j];
+  for (std::int32_t q = term.k; q <= shape.order(term.j) - 1; ++q) {
+    double* column = tables.C1.address(term.row0, IVCOL + q);
+    const double* polynomial = tables.XPOW.address(0, q - term.k);
+    for (std::int32_t l = 0; l <= shape.N; ++l) column[l] = column[l] + term.a[l] * polynomial[l];
+  }
+}
+
 // Adds a times row l of AINT^(m-k) and of XPOW to collocation rows EQROW(i)+l, for every node,
 // with a = PEQ(i,j,k,l). Each entry of C1 receives one addition here, so the columns are
 // independent and shared out among threads.
@@ -59,22 +97,15 @@ const AintPower& power_of_AINT(const SystemShape& shape, CoreTables& tables,
 // the identity, AINT^0, adds a(p) at row p alone, and a column of a power adds nothing above
 // its first non-zero entry (for AINT itself, none outside the span of the column that
 // scan_AINT found). Coefficients that are not finite take every term as written.
-void add_collocation_term(const SystemShape& shape, CoreTables& tables, std::int32_t i,
-                          std::int32_t j, std::int32_t k, const AintPower& APOW) {
+void add_collocation_term(const SystemShape& shape, CoreTables& tables,
+                          const CollocationTerm& term, const AintPower& APOW) {
   const std::int32_t N = shape.N;
-  const std::int32_t m = shape.order(j);
-  const std::int64_t row0 = shape.EQROW(i);
-  const std::int64_t NDCOL = shape.NDCOL(j);
-  const std::int64_t IVCOL = shape.IVCOL[j];
-  std::vector<double> coefficient(static_cast<std::size_t>(N) + 1);
-  for (std::int32_t l = 0; l <= N; ++l) coefficient[l] = tables.PEQ(i, j, k, l);
-  const double* a = coefficient.data();
-  const bool finite =
-      std::all_of(coefficient.begin(), coefficient.end(), [](double x) { return std::isfinite(x); });
+  const double* a = term.a.data();
+  const bool finite = term.finite;
   const bool spans = APOW.is_aint_itself() && !tables.AINT_pattern.columns.empty();
-#pragma omp parallel for schedule(static) if (N >= kParallelNodes)
+#pragma omp parallel for schedule(dynamic, kColumnChunk) if (N >= kParallelNodes)
   for (std::int32_t p = 0; p <= N; ++p) {
-    double* column = tables.C1.address(row0, NDCOL + p);
+    double* column = tables.C1.address(term.row0, term.NDCOL + p);
     if (APOW.is_identity()) {
       if (finite) {
         column[p] = column[p] + a[p] * 1.0;
@@ -85,20 +116,43 @@ void add_collocation_term(const SystemShape& shape, CoreTables& tables, std::int
     }
     const double* power = APOW.table(tables.AINT).address(0, p);
     std::int32_t first = 0;
-    std::int32_t last = N;
+    std::int32_t end = N + 1;
     if (finite && spans) {
       first = tables.AINT_pattern.columns[p].first;
-      last = tables.AINT_pattern.columns[p].last;
+      end = tables.AINT_pattern.columns[p].last + 1;
     } else if (finite) {
       while (first <= N && power[first] == 0.0) ++first;
     }
-    for (std::int32_t l = first; l <= last; ++l) column[l] = column[l] + a[l] * power[l];
+    add_power_column(column, a, power, first, end);
   }
-  for (std::int32_t q = k; q <= m - 1; ++q) {
-    double* column = tables.C1.address(row0, IVCOL + q);
-    const double* polynomial = tables.XPOW.address(0, q - k);
-    for (std::int32_t l = 0; l <= N; ++l) column[l] = column[l] + a[l] * polynomial[l];
-  }
+  add_initial_value_terms(shape, tables, term);
+}
+
+// Adds the terms TERMS of the highest power of AINT that the rows take, AINT^top = BELOW*AINT
+// (BELOW = AINT^(top-1)), each as add_collocation_term adds it, without a table of the power:
+// RMULT hands the power out in blocks as its threads form them, and each block is added to the
+// columns of every term at once. Each such term is the last present term of its pair (i,j) (a
+// later one would take a higher power), so every entry of C1 still receives its terms in the
+// order of the loops; the blocks touch disjoint entries.
+void add_terms_of_highest_power(const SystemShape& shape, CoreTables& tables,
+                                const std::vector<CollocationTerm>& terms, const Matrix& below) {
+  const ProductSink add_block = [&](Index row0, Index rows, Index col0, Index cols,
+                                    const double* block, Index ld) {
+    for (const CollocationTerm& term : terms) {
+      const double* a = term.a.data() + row0;
+      for (Index c = 0; c < cols; ++c) {
+        double* column = tables.C1.address(term.row0 + row0, term.NDCOL + col0 + c);
+        const double* power = block + c * ld;
+        std::int32_t first = 0;
+        if (term.finite) {
+          while (first < rows && power[first] == 0.0) ++first;
+        }
+        add_power_column(column, a, power, first, static_cast<std::int32_t>(rows));
+      }
+    }
+  };
+  RMULT(shape.N, below, tables.AINT, add_block);
+  for (const CollocationTerm& term : terms) add_initial_value_terms(shape, tables, term);
 }
 
 // Adds w times derivative d of unknown j at node s to row c of C1.
@@ -164,15 +218,34 @@ void build_XPOW(const SystemShape& shape, CoreTables& tables) {
 }
 
 void assemble_collocation_rows(const SystemShape& shape, CoreTables& tables) {
+  // The highest power that a present term takes; from the square on, its terms wait for the
+  // end and take it as it is formed.
+  std::int32_t top = 0;
+  for (std::int32_t i = 1; i <= shape.R; ++i) {
+    for (std::int32_t j = 1; j <= shape.R; ++j) {
+      for (std::int32_t k = shape.order(j); k >= 0; --k) {
+        if (tables.KEQ(i, j, k) == 1) top = std::max(top, shape.order(j) - k);
+      }
+    }
+  }
+  std::vector<CollocationTerm> highest;
   for (std::int32_t i = 1; i <= shape.R; ++i) {
     for (std::int32_t j = 1; j <= shape.R; ++j) {
       const std::int32_t m = shape.order(j);
       for (std::int32_t k = m; k >= 0; --k) {
         if (tables.KEQ(i, j, k) != 1) continue;
-        add_collocation_term(shape, tables, i, j, k, power_of_AINT(shape, tables, m - k));
+        if (top >= 2 && m - k == top) {
+          highest.push_back(collocation_term(shape, tables, i, j, k));
+          continue;
+        }
+        add_collocation_term(shape, tables, collocation_term(shape, tables, i, j, k),
+                             power_of_AINT(shape, tables, m - k));
       }
     }
   }
+  if (highest.empty()) return;
+  const AintPower& below = power_of_AINT(shape, tables, top - 1);
+  add_terms_of_highest_power(shape, tables, highest, below.table(tables.AINT));
 }
 
 void assemble_condition_rows(const SystemShape& shape, CoreTables& tables) {
