@@ -379,9 +379,9 @@ TEST(Linsol, ConditionOfADiagonalMatrixIsExact) {
 }
 
 // The norm, the estimate from LINSOL's factors and the solve that carries the estimate's first
-// solves, against the plain loops of the estimate: the same bits for every size (the transposed
-// solves share their columns among threads from order 1024 on) and thread count; a singular
-// system leaves the estimate alone and RHS as LINSOL leaves it.
+// solves, against the plain loops of the estimate: the same bits for every size and thread count
+// (the norm shares its columns out among threads); a singular system leaves the estimate alone
+// and RHS as LINSOL leaves it.
 TEST(Linsol, ConditionEstimateMatchesPlainLoopsBitForBit) {
   const std::vector<Kind> kinds = {Kind::kRandom, Kind::kExchanges, Kind::kZeroColumn};
   for (const std::int32_t nt : {1, 2, 3, 17, 300, 1100}) {
@@ -422,7 +422,7 @@ TEST(Linsol, ConditionEstimateMatchesPlainLoopsBitForBit) {
 
 // The solves with LINSOL's upper factor against their plain loops, every bit of every vector:
 // the back substitution carrying one to six vectors of either diagonal in its passes, and the
-// transposed solve on one thread and on four (its columns shared out from order 1024 on).
+// transposed solve, on both paths of the column operation.
 TEST(Linsol, UpperSolvesMatchPlainLoopsBitForBit) {
   for (const std::int32_t nt : {1, 5, 70, 1100}) {
     Matrix factors = test_matrix(Kind::kExchanges, nt, 5000 + nt);
@@ -454,15 +454,14 @@ TEST(Linsol, UpperSolvesMatchPlainLoopsBitForBit) {
             << "vector " << c;
       }
     }
-    for (const int threads : {1, 4}) {
-      SCOPED_TRACE(::testing::Message() << "NT " << nt << " threads " << threads);
+    for (const bool portable_only : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "NT " << nt << " portable " << portable_only);
+      std::optional<simd::PortablePathsOnly> portable;
+      if (portable_only) portable.emplace();
       std::vector<double> plain = vector_of(1);
       reference::condition_steps::solve_with_U_transposed(nt, factors, plain);
       std::vector<double> solved = vector_of(1);
-      const int saved_threads = omp_get_max_threads();
-      omp_set_num_threads(threads);
       upper_solves::solve_transposed(nt, factors.data(), solved.data());
-      omp_set_num_threads(saved_threads);
       EXPECT_EQ(std::memcmp(plain.data(), solved.data(), plain.size() * sizeof(double)), 0);
     }
   }

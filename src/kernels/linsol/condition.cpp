@@ -9,8 +9,7 @@
 // estimated by Hager's method with Higham's refinements (as LAPACK's DLACN2): a few solves
 // with U and its transpose, O(NT^2) each. The solves of the start and of Higham's alternating
 // vector depend on nothing but U: they share one pass over its rows (from
-// linsol_with_condition, the pass of LINSOL's own back substitution), and the transposed
-// solves share their columns out among threads.
+// linsol_with_condition, the pass of LINSOL's own back substitution).
 #include "kernels/linsol/condition.hpp"
 
 #include <omp.h>

@@ -29,9 +29,10 @@ void substitute_back(Index nt, const double* a, const UpperVector* vectors, Inde
 
 // Solves transpose(U)*v = x in place, U(i,i) = p(i): for i = 0..nt-1 in ascending order,
 // v(i) := v(i)/p(i), and then with pv = p(i)*v(i) every v(j), j > i, becomes
-// v(j) - C1(j,i)*pv. Each v(j) receives its terms in ascending i, as the loops give them;
-// blocks of rows are taken in turn and the columns right of a block are shared out among
-// OpenMP's threads.
+// v(j) - C1(j,i)*pv, a row of the factor at a time in vector registers. (A pass over the factor
+// that is bound by the memory; shared out among threads it would meet at a barrier per block
+// of rows, and on a machine busy with other work each meeting waits for a thread that another
+// process holds.)
 //   NT  in      order of the factor
 //   A   in      (NT, NT) column-major, as LINSOL left C1
 //   V   in/out  (NT) the right-hand side on entry, the solution on return
