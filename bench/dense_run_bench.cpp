@@ -42,6 +42,8 @@ extern char** environ;
 namespace {
 
 constexpr std::uint64_t kSeed = 20230404;
+// Long enough for OpenBLAS's threads to stop waiting for work and sleep.
+constexpr std::chrono::milliseconds kBlasThreadsIdle{300};
 
 // Entry KEY of a fixed stream of numbers uniform in [-1, 1) (splitmix64), as the LINSOL
 // benchmark draws its systems.
@@ -87,6 +89,9 @@ double timed_dgesv(RandomSystem& s, int threads) {
   dgesv_(&s.nt, &one, s.a.data(), &s.nt, s.pivots.data(), s.b.data(), &s.nt, &info);
   const double seconds = seconds_since(start);
   if (info != 0) throw std::runtime_error("dgesv found the random system singular");
+  // OpenBLAS's threads keep their processors busy for a while after a call, waiting for the
+  // next one; the program run next must not find them there.
+  std::this_thread::sleep_for(kBlasThreadsIdle);
   return seconds;
 }
 
