@@ -114,6 +114,13 @@ struct AintPattern {
 // Returns the pattern of AINT; a NaN counts as non-zero.
 AintPattern scan_AINT(const std::int32_t& N, const Matrix& AINT);
 
+// INTMAT, and in the same pass scan_AINT of the matrix it builds: each column is scanned as
+// soon as it is written.
+//   N, H, MDL, AINT  as for INTMAT
+//   PATTERN          out  scan_AINT(N, AINT) of the new AINT
+void INTMAT(const std::int32_t& N, const double& H, const std::int32_t& MDL, Matrix& AINT,
+            AintPattern& PATTERN);
+
 // VMULT on COUNT vectors at once, bit for bit VMULT on each: V(i,c) becomes the sum over
 // j = 0..N of AINT(i,j)*V(j,c), from 0.0 in ascending j, for c = 1..COUNT, in one pass over
 // AINT whose row blocks are shared out among threads. When every entry of those columns of V

@@ -1,6 +1,6 @@
 // TVMULT and VMULT: the products of the integration matrix with a node vector, transposed
-// (V := transpose(AINT)*V) and plain (V := AINT*V), in place with a work vector (kernels.hpp);
-// VMULT on several vectors in one pass, and the scan of AINT's zero entries that it leaves out.
+// (V := transpose(AINT)*V) and plain (V := AINT*V), in place with a work vector (kernels.hpp),
+// and VMULT on several vectors in one pass.
 // Every entry of the product is one sum over the full node range 0..N in ascending order,
 // started from 0.0, each product rounded before it is added. Speed comes from forming several
 // independent sums side by side, the blocks of them shared out among threads: no single sum is
@@ -21,9 +21,6 @@ constexpr std::int64_t kSumBlock = 4;
 constexpr std::int32_t kVectorRows = 128;
 // Order N+1 from which TVMULT and VMULT share their sums out among threads.
 constexpr std::int32_t kParallelVectorOrder = 512;
-
-// Columns of AINT that one thread of scan_AINT takes at a time.
-constexpr std::int32_t kScanColumns = 16;
 
 // Sums W(i0+c) = sum over j of AINT(j,i0+c)*V(j) for c < Count, formed side by side.
 template <std::int64_t Count>
@@ -66,36 +63,6 @@ void VMULT(const std::int32_t& N, const Matrix& AINT, NodeVector& V, NodeVector&
     }
   }
   for (std::int32_t i = 0; i <= N; ++i) V(i) = w[i];
-}
-
-AintPattern scan_AINT(const std::int32_t& N, const Matrix& AINT) {
-  AintPattern pattern;
-  pattern.columns.assign(static_cast<std::size_t>(N) + 1, ColumnSpan{N + 1, -1});
-  ColumnSpan* spans = pattern.columns.data();
-  bool finite = true;
-  bool negative_zero = false;
-#pragma omp parallel for schedule(dynamic, kScanColumns) reduction(&& : finite) \
-    reduction(|| : negative_zero) if (N + 1 >= kParallelVectorOrder)
-  for (std::int32_t p = 0; p <= N; ++p) {
-    const double* column = AINT.address(0, p);
-    ColumnSpan span{N + 1, -1};
-    bool column_finite = true;
-    bool column_negative_zero = false;
-    for (std::int32_t l = 0; l <= N; ++l) {
-      const double x = column[l];
-      const bool zero = x == 0.0;
-      span.first = !zero && span.first > N ? l : span.first;
-      span.last = !zero ? l : span.last;
-      column_finite = column_finite & std::isfinite(x);
-      column_negative_zero = column_negative_zero | (zero & std::signbit(x));
-    }
-    spans[p] = span;
-    finite = finite && column_finite;
-    negative_zero = negative_zero || column_negative_zero;
-  }
-  pattern.finite = finite;
-  pattern.negative_zero = negative_zero;
-  return pattern;
 }
 
 // VMULT_columns: the sums of a block of kVectorRows rows advance together for every vector, one

@@ -376,6 +376,32 @@ TEST(ProductsTest, ScanOfAintFindsTheSpansOfItsColumns) {
   EXPECT_GT(scan_AINT(N, zero).columns[2].first, scan_AINT(N, zero).columns[2].last);
 }
 
+// INTMAT with its pattern builds the same matrix as INTMAT and finds what scan_AINT finds, on
+// both rules and signs of H, at sizes on one thread and on several, and for a rule that does
+// not fit (every entry +0.0, every column without a span).
+TEST(ProductsTest, IntmatWithItsPatternMatchesTheScan) {
+  for (const std::int32_t MDL : {1, 2, 3}) {
+    for (const std::int32_t N : {0, 2, 9, 700}) {
+      for (const double H : {1.0 / 7, -0.25}) {
+        SCOPED_TRACE(::testing::Message() << "MDL " << MDL << " N " << N << " H " << H);
+        const Matrix plain = integration_matrix(N, H, MDL);
+        Matrix AINT = square_table(N);
+        AintPattern pattern;
+        INTMAT(N, H, MDL, AINT, pattern);
+        EXPECT_EQ(first_bit_difference(AINT, plain), -1);
+        const AintPattern scanned = scan_AINT(N, plain);
+        ASSERT_EQ(pattern.columns.size(), scanned.columns.size());
+        for (std::size_t p = 0; p < scanned.columns.size(); ++p) {
+          EXPECT_EQ(pattern.columns[p].first, scanned.columns[p].first) << p;
+          EXPECT_EQ(pattern.columns[p].last, scanned.columns[p].last) << p;
+        }
+        EXPECT_EQ(pattern.finite, scanned.finite);
+        EXPECT_EQ(pattern.negative_zero, scanned.negative_zero);
+      }
+    }
+  }
+}
+
 // VMULT_columns against VMULT of each column through the plain loops, every bit: integration
 // matrices of both rules and signs of H (whose zeros the spans leave out) and random tables,
 // with the pattern and without, at sizes whose row blocks are shared out among threads; the

@@ -32,8 +32,7 @@ void provide_global_matrix_pages(CoreTables& tables, std::int32_t NT) {
 void integrate(const PosedProblem& problem, CoreTables& tables) {
   const SystemShape& shape = problem.shape;
   const double H = (problem.B - problem.A) / shape.N;
-  INTMAT(shape.N, H, problem.MDL, tables.AINT);
-  tables.AINT_pattern = scan_AINT(shape.N, tables.AINT);
+  INTMAT(shape.N, H, problem.MDL, tables.AINT, tables.AINT_pattern);
   build_XPOW(shape, tables);
 }
 
