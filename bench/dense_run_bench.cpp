@@ -228,7 +228,8 @@ int main(int argc, char** argv) {
     } else if (arg.rfind("--repeats=", 0) == 0) {
       repeats = std::max(1, std::stoi(arg.substr(10)));
     } else {
-      programs.push_back(arg);
+      // Absolute: the runs start in directories of their own.
+      programs.push_back(std::filesystem::absolute(arg).string());
     }
   }
   if (programs.empty()) {
