@@ -103,7 +103,10 @@ void add_collocation_term(const SystemShape& shape, CoreTables& tables,
   const double* a = term.a.data();
   const bool finite = term.finite;
   const bool spans = APOW.is_aint_itself() && !tables.AINT_pattern.columns.empty();
-#pragma omp parallel for schedule(dynamic, kColumnChunk) if (N >= kParallelNodes)
+  // A term of the identity with finite coefficients is one addition per column: too little to
+  // share out.
+  const bool diagonal = APOW.is_identity() && finite;
+#pragma omp parallel for schedule(dynamic, kColumnChunk) if (N >= kParallelNodes && !diagonal)
   for (std::int32_t p = 0; p <= N; ++p) {
     double* column = tables.C1.address(term.row0, term.NDCOL + p);
     if (APOW.is_identity()) {
