@@ -121,6 +121,15 @@ AintPattern scan_AINT(const std::int32_t& N, const Matrix& AINT);
 void INTMAT(const std::int32_t& N, const double& H, const std::int32_t& MDL, Matrix& AINT,
             AintPattern& PATTERN);
 
+// TVMULT, bit for bit, leaving out the terms of AINT's zero entries where that is exact: when
+// every entry of V is finite, the sum of column i runs over the span of that column in PATTERN
+// (with those of the columns formed beside it); each term left out is a zero times a finite
+// value, which changes nothing in a sum that starts at +0.0.
+//   N, V, AINT, W  as for TVMULT
+//   PATTERN        in  scan_AINT of AINT
+void TVMULT(const std::int32_t& N, NodeVector& V, const Matrix& AINT, const AintPattern& PATTERN,
+            NodeVector& W);
+
 // VMULT on COUNT vectors at once, bit for bit VMULT on each: V(i,c) becomes the sum over
 // j = 0..N of AINT(i,j)*V(j,c), from 0.0 in ascending j, for c = 1..COUNT, in one pass over
 // AINT whose row blocks are shared out among threads. When every entry of those columns of V

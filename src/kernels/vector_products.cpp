@@ -22,16 +22,46 @@ constexpr std::int32_t kVectorRows = 128;
 // Order N+1 from which TVMULT and VMULT share their sums out among threads.
 constexpr std::int32_t kParallelVectorOrder = 512;
 
-// Sums W(i0+c) = sum over j of AINT(j,i0+c)*V(j) for c < Count, formed side by side.
+// Sums W(i0+c) = sum over j of AINT(j,i0+c)*V(j) for c < Count, formed side by side, the
+// terms j = first..last (the others are zeros where the caller leaves them out).
 template <std::int64_t Count>
-void column_sums(std::int32_t N, const Matrix& AINT, const NodeVector& V, std::int32_t i0,
-                 NodeVector& W) {
+void column_sums(const Matrix& AINT, const NodeVector& V, std::int32_t i0, std::int32_t first,
+                 std::int32_t last, NodeVector& W) {
   double sum[Count] = {};
-  for (std::int32_t j = 0; j <= N; ++j) {
+  for (std::int32_t j = first; j <= last; ++j) {
     const double v_j = V(j);
     for (std::int64_t c = 0; c < Count; ++c) sum[c] = sum[c] + AINT(j, i0 + c) * v_j;
   }
   for (std::int64_t c = 0; c < Count; ++c) W(i0 + c) = sum[c];
+}
+
+// TVMULT, with PATTERN (or null) for the terms that may be left out: the sums of columns
+// i0..i0+count-1 run over the union of the spans of those columns.
+void transposed_product(std::int32_t N, NodeVector& V, const Matrix& AINT,
+                        const AintPattern* pattern, NodeVector& W) {
+  bool finite = pattern != nullptr && static_cast<std::int64_t>(pattern->columns.size()) == N + 1;
+  for (std::int32_t j = 0; finite && j <= N; ++j) finite = std::isfinite(V(j));
+  auto terms = [&](std::int32_t i0, std::int32_t count) {
+    if (!finite) return ColumnSpan{0, N};
+    ColumnSpan all = pattern->columns[i0];
+    for (std::int32_t c = 1; c < count; ++c) {
+      all = {std::min(all.first, pattern->columns[i0 + c].first),
+             std::max(all.last, pattern->columns[i0 + c].last)};
+    }
+    return all;
+  };
+  const std::int32_t blocks = (N + 1) / static_cast<std::int32_t>(kSumBlock);
+  const std::int32_t blocked = blocks * static_cast<std::int32_t>(kSumBlock);
+#pragma omp parallel for schedule(static) if (N + 1 >= kParallelVectorOrder)
+  for (std::int32_t i = 0; i < blocked; i += kSumBlock) {
+    const ColumnSpan span = terms(i, kSumBlock);
+    column_sums<kSumBlock>(AINT, V, i, span.first, span.last, W);
+  }
+  for (std::int32_t i = blocked; i <= N; ++i) {
+    const ColumnSpan span = terms(i, 1);
+    column_sums<1>(AINT, V, i, span.first, span.last, W);
+  }
+  for (std::int32_t p = 0; p <= N; ++p) V(p) = W(p);
 }
 
 }  // namespace
@@ -39,12 +69,12 @@ void column_sums(std::int32_t N, const Matrix& AINT, const NodeVector& V, std::i
 // TVMULT: blocks of kSumBlock sums advance together, one row j of AINT at a time; the blocks
 // are shared out among threads.
 void TVMULT(const std::int32_t& N, NodeVector& V, const Matrix& AINT, NodeVector& W) {
-  const std::int32_t blocks = (N + 1) / static_cast<std::int32_t>(kSumBlock);
-  const std::int32_t blocked = blocks * static_cast<std::int32_t>(kSumBlock);
-#pragma omp parallel for schedule(static) if (N + 1 >= kParallelVectorOrder)
-  for (std::int32_t i = 0; i < blocked; i += kSumBlock) column_sums<kSumBlock>(N, AINT, V, i, W);
-  for (std::int32_t i = blocked; i <= N; ++i) column_sums<1>(N, AINT, V, i, W);
-  for (std::int32_t p = 0; p <= N; ++p) V(p) = W(p);
+  transposed_product(N, V, AINT, nullptr, W);
+}
+
+void TVMULT(const std::int32_t& N, NodeVector& V, const Matrix& AINT, const AintPattern& PATTERN,
+            NodeVector& W) {
+  transposed_product(N, V, AINT, &PATTERN, W);
 }
 
 // VMULT: the sums of a block of kVectorRows rows advance together, one column j of AINT at a

@@ -402,12 +402,12 @@ TEST(ProductsTest, IntmatWithItsPatternMatchesTheScan) {
   }
 }
 
-// VMULT_columns against VMULT of each column through the plain loops, every bit: integration
-// matrices of both rules and signs of H (whose zeros the spans leave out) and random tables,
-// with the pattern and without, at sizes whose row blocks are shared out among threads; the
-// columns beyond COUNT stay as they were. An infinity in a vector takes every term, as VMULT
-// does (a zero weight times it is NaN).
-TEST(ProductsTest, VmultOfColumnsMatchesVmultOfEachBitForBit) {
+// VMULT_columns against VMULT of each column, and TVMULT with the pattern against TVMULT,
+// through the plain loops, every bit: integration matrices of both rules and signs of H (whose
+// zeros the spans leave out) and random tables, with the pattern and without, at sizes whose
+// sums are shared out among threads; the columns beyond COUNT stay as they were. An infinity in
+// a vector takes every term, as VMULT and TVMULT do (a zero weight times it is NaN).
+TEST(ProductsTest, ProductsWithThePatternMatchThePlainLoopsBitForBit) {
   std::mt19937_64 engine(20230405);
   const double inf = std::numeric_limits<double>::infinity();
   struct Case {
@@ -450,6 +450,15 @@ TEST(ProductsTest, VmultOfColumnsMatchesVmultOfEachBitForBit) {
                   << "column " << col << " row " << l;
             }
           }
+          NodeVector transposed = node_vector(c.N);
+          NodeVector expected = node_vector(c.N);
+          NodeVector work = node_vector(c.N);
+          NodeVector reference_work = node_vector(c.N);
+          for (std::int32_t l = 0; l <= c.N; ++l) transposed(l) = expected(l) = V(l, 2);
+          TVMULT(c.N, transposed, AINT, pattern, work);
+          reference::TVMULT(c.N, expected, AINT, reference_work);
+          EXPECT_EQ(first_bit_difference(transposed, expected), -1) << "TVMULT";
+          EXPECT_EQ(first_bit_difference(work, reference_work), -1) << "TVMULT W";
         }
       }
     }

@@ -170,7 +170,9 @@ void add_condition_term(const SystemShape& shape, CoreTables& tables, std::int32
   }
   if (s < 0) return;
   for (std::int32_t p = 0; p <= N; ++p) tables.VEC(p) = tables.AINT(s, p);
-  for (std::int32_t t = 0; t < m - d - 1; ++t) TVMULT(N, tables.VEC, tables.AINT, tables.WRK);
+  for (std::int32_t t = 0; t < m - d - 1; ++t) {
+    TVMULT(N, tables.VEC, tables.AINT, tables.AINT_pattern, tables.WRK);
+  }
   const std::int64_t NDCOL = shape.NDCOL(j);
   for (std::int32_t p = 0; p <= N; ++p) {
     tables.C1(c, NDCOL + p) = tables.C1(c, NDCOL + p) + tables.VEC(p) * w;

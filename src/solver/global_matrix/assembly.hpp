@@ -27,7 +27,8 @@ void assemble_collocation_rows(const SystemShape& shape, CoreTables& tables);
 
 // Adds the boundary-condition rows 1..T to C1.
 //   shape   in      sizes of the system
-//   tables  in/out  BCODE, BNODE, BCOEF, AINT, XPOW in; C1 rows 1..T added to; VEC, WRK work
+//   tables  in/out  BCODE, BNODE, BCOEF, AINT, AINT_pattern (scan_AINT, or empty), XPOW in;
+//                   C1 rows 1..T added to; VEC, WRK work
 // Throws RunRejected for a code that names an order the unknown does not have, or a node
 // beyond N.
 void assemble_condition_rows(const SystemShape& shape, CoreTables& tables);
