@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "kernels/kernels.hpp"
@@ -445,14 +446,16 @@ void multiply_carrying_rows(std::int64_t n, const double* x, std::int64_t ldx,
   const int threads = n >= kParallelOrder ? std::max(1, omp_get_max_threads()) : 1;
   const std::int64_t handed = out.sink != nullptr ? n * kCarriedColumns : 0;
   const std::int64_t scratch_per_thread = n * kCarriedColumns + handed;
-  std::vector<double> scratch(static_cast<std::size_t>(threads * scratch_per_thread));
+  // Each thread writes its scratch before it reads it: none of it is cleared beforehand.
+  const auto scratch =
+      std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(threads * scratch_per_thread));
   const std::int64_t groups = (n + kCarriedColumns - 1) / kCarriedColumns;
   [[maybe_unused]] const bool avx2 = simd::use_avx2();
   // Groups dealt out in turn: the columns of a lower triangular AINT have fewer terms the
   // further right they lie.
 #pragma omp parallel for num_threads(threads) if (threads > 1) schedule(static, 1)
   for (std::int64_t g = 0; g < groups; ++g) {
-    double* columns = scratch.data() + omp_get_thread_num() * scratch_per_thread;
+    double* columns = scratch.get() + omp_get_thread_num() * scratch_per_thread;
     const std::int64_t k0 = g * kCarriedColumns;
     double* group = out.sink != nullptr ? columns + n * kCarriedColumns : out.p + k0 * out.ldp;
     const std::int64_t ld = out.sink != nullptr ? n : out.ldp;
@@ -483,12 +486,14 @@ void multiply_in_row_groups(std::int64_t n, const double* x, std::int64_t ldx,
   const int threads = n >= kParallelOrder ? std::max(1, omp_get_max_threads()) : 1;
   const std::int64_t group_rows = std::min(kGroupRows, (n + kStripRows - 1) / kStripRows * kStripRows);
   const std::int64_t scratch_per_thread = group_rows * (kTermPass + n);
-  std::vector<double> scratch(static_cast<std::size_t>(threads * scratch_per_thread));
+  // Each thread writes its scratch before it reads it: none of it is cleared beforehand.
+  const auto scratch =
+      std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(threads * scratch_per_thread));
   [[maybe_unused]] const bool avx2 = simd::use_avx2();
 
 #pragma omp parallel for num_threads(threads) if (threads > 1) schedule(dynamic)
   for (std::int64_t g = groups - 1; g >= 0; --g) {
-    double* packed = scratch.data() + omp_get_thread_num() * scratch_per_thread;
+    double* packed = scratch.get() + omp_get_thread_num() * scratch_per_thread;
     double* sums = packed + group_rows * kTermPass;
     const std::int64_t g0 = g * kGroupRows;
     const std::int64_t count = std::min(kGroupRows, n - g0);

@@ -32,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/table.hpp"
 #include "kernels/kernels.hpp"
 #include "kernels/linsol/block_update.hpp"
 #include "kernels/linsol/blocked.hpp"
@@ -67,14 +68,31 @@ struct System {
   double* column(Index t) const { return t < nt ? a + t * nt : rhs + (t - nt) * nt; }
 };
 
+// Work buffers from this size on take the storage of a large table (zeroed_storage): mapped
+// from the system with huge pages requested, so that the threads that first write a buffer
+// meet a few page faults rather than one per 4 KiB page, and releasing it unmaps as few.
+constexpr std::size_t kMappedBufferBytes = std::size_t{8} << 20;
+
 struct FreeBuffer {
-  void operator()(double* p) const { std::free(p); }
+  std::size_t bytes = 0;
+  void operator()(double* p) const {
+    if (bytes >= kMappedBufferBytes) {
+      release_storage(p, bytes);
+    } else {
+      std::free(p);
+    }
+  }
 };
 using Buffer = std::unique_ptr<double[], FreeBuffer>;
 
+// Storage of COUNT doubles, the first on a cache line (a page, when mapped).
 Buffer cache_aligned_buffer(Index count) {
   const std::size_t bytes = (static_cast<std::size_t>(count) * sizeof(double) + 63) / 64 * 64;
-  Buffer buffer(static_cast<double*>(std::aligned_alloc(64, bytes == 0 ? 64 : bytes)));
+  if (bytes >= kMappedBufferBytes) {
+    return Buffer(static_cast<double*>(zeroed_storage(bytes)), FreeBuffer{bytes});
+  }
+  Buffer buffer(static_cast<double*>(std::aligned_alloc(64, bytes == 0 ? 64 : bytes)),
+                FreeBuffer{bytes});
   if (!buffer) throw std::bad_alloc();
   return buffer;
 }
