@@ -68,10 +68,11 @@ struct System {
   double* column(Index t) const { return t < nt ? a + t * nt : rhs + (t - nt) * nt; }
 };
 
-// Work buffers from this size on take the storage of a large table (zeroed_storage): mapped
-// from the system with huge pages requested, so that the threads that first write a buffer
-// meet a few page faults rather than one per 4 KiB page, and releasing it unmaps as few.
-constexpr std::size_t kMappedBufferBytes = std::size_t{8} << 20;
+// Work buffers from the size of a huge page on take the storage of a large table
+// (zeroed_storage): mapped from the system with huge pages requested, so that the threads that
+// first write a buffer meet a few page faults rather than one per 4 KiB page, and releasing it
+// unmaps as few.
+constexpr std::size_t kMappedBufferBytes = std::size_t{2} << 20;
 
 struct FreeBuffer {
   std::size_t bytes = 0;
