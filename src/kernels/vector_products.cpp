@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "kernels/kernels.hpp"
 
@@ -64,6 +65,39 @@ void transposed_product(std::int32_t N, NodeVector& V, const Matrix& AINT,
   for (std::int32_t p = 0; p <= N; ++p) V(p) = W(p);
 }
 
+// Replaces each of the COUNT vectors V[c] (0:N) by AINT*V[c], W[c] their work vectors; with
+// PATTERN (or null) the terms of AINT's zero entries are left out where every V[c] is finite.
+void integrate_vectors(std::int32_t N, const Matrix& AINT, const AintPattern* pattern,
+                       std::int32_t count, double* const* v, double* const* w) {
+  bool finite = pattern != nullptr && static_cast<std::int64_t>(pattern->columns.size()) == N + 1;
+  for (std::int32_t c = 0; finite && c < count; ++c) {
+    for (std::int32_t j = 0; j <= N; ++j) finite = finite & std::isfinite(v[c][j]);
+  }
+  const std::int32_t blocks = (N + kVectorRows) / kVectorRows;
+#pragma omp parallel for schedule(dynamic) if (N + 1 >= kParallelVectorOrder)
+  for (std::int32_t b = blocks - 1; b >= 0; --b) {
+    const std::int32_t i0 = b * kVectorRows;
+    const std::int32_t i1 = std::min(N + 1, i0 + kVectorRows);
+    for (std::int32_t c = 0; c < count; ++c) {
+      for (std::int32_t i = i0; i < i1; ++i) w[c][i] = 0.0;
+    }
+    for (std::int32_t j = 0; j <= N; ++j) {
+      const std::int32_t first = finite ? std::max(i0, pattern->columns[j].first) : i0;
+      const std::int32_t end = finite ? std::min(i1, pattern->columns[j].last + 1) : i1;
+      if (first >= end) continue;
+      const double* column = AINT.address(0, j);
+      for (std::int32_t c = 0; c < count; ++c) {
+        const double v_j = v[c][j];
+        double* sums = w[c];
+        for (std::int32_t i = first; i < end; ++i) sums[i] = sums[i] + column[i] * v_j;
+      }
+    }
+  }
+  for (std::int32_t c = 0; c < count; ++c) {
+    for (std::int32_t i = 0; i <= N; ++i) v[c][i] = w[c][i];
+  }
+}
+
 }  // namespace
 
 // TVMULT: blocks of kSumBlock sums advance together, one row j of AINT at a time; the blocks
@@ -77,61 +111,25 @@ void TVMULT(const std::int32_t& N, NodeVector& V, const Matrix& AINT, const Aint
   transposed_product(N, V, AINT, &PATTERN, W);
 }
 
-// VMULT: the sums of a block of kVectorRows rows advance together, one column j of AINT at a
-// time; the blocks are shared out among threads.
+// VMULT and VMULT_columns: the sums of a block of kVectorRows rows advance together for every
+// vector, one column j of AINT at a time (its rows outside the span left out where that is
+// exact); the blocks are shared out among threads, the lowest (which a lower triangular AINT
+// gives the most columns) first.
 void VMULT(const std::int32_t& N, const Matrix& AINT, NodeVector& V, NodeVector& W) {
+  double* v = V.address(0);
   double* w = W.address(0);
-  const double* v = V.address(0);
-#pragma omp parallel for schedule(static) if (N + 1 >= kParallelVectorOrder)
-  for (std::int32_t i0 = 0; i0 <= N; i0 += kVectorRows) {
-    const std::int32_t i1 = std::min(N + 1, i0 + kVectorRows);
-    for (std::int32_t i = i0; i < i1; ++i) w[i] = 0.0;
-    for (std::int32_t j = 0; j <= N; ++j) {
-      const double v_j = v[j];
-      const double* column = AINT.address(0, j);
-      for (std::int32_t i = i0; i < i1; ++i) w[i] = w[i] + column[i] * v_j;
-    }
-  }
-  for (std::int32_t i = 0; i <= N; ++i) V(i) = w[i];
+  integrate_vectors(N, AINT, nullptr, 1, &v, &w);
 }
 
-// VMULT_columns: the sums of a block of kVectorRows rows advance together for every vector, one
-// column j of AINT at a time (its rows outside the span left out where that is exact); the
-// blocks are shared out among threads, the lowest (which a lower triangular AINT gives the most
-// columns) first.
 void VMULT_columns(const std::int32_t& N, const Matrix& AINT, const AintPattern& pattern,
                    const std::int32_t& COUNT, Matrix& V, Matrix& W) {
-  const std::int32_t count = COUNT;
-  bool finite = true;
-  for (std::int32_t c = 1; c <= count; ++c) {
-    const double* v = V.address(0, c);
-    for (std::int32_t j = 0; j <= N; ++j) finite = finite & std::isfinite(v[j]);
+  std::vector<double*> v(static_cast<std::size_t>(std::max(0, COUNT)));
+  std::vector<double*> w(v.size());
+  for (std::int32_t c = 1; c <= COUNT; ++c) {
+    v[c - 1] = V.address(0, c);
+    w[c - 1] = W.address(0, c);
   }
-  const bool spans = finite && static_cast<std::int64_t>(pattern.columns.size()) == N + 1;
-  const std::int32_t blocks = (N + kVectorRows) / kVectorRows;
-#pragma omp parallel for schedule(dynamic) if (N + 1 >= kParallelVectorOrder)
-  for (std::int32_t b = blocks - 1; b >= 0; --b) {
-    const std::int32_t i0 = b * kVectorRows;
-    const std::int32_t i1 = std::min(N + 1, i0 + kVectorRows);
-    for (std::int32_t c = 1; c <= count; ++c) {
-      double* w = W.address(0, c);
-      for (std::int32_t i = i0; i < i1; ++i) w[i] = 0.0;
-    }
-    for (std::int32_t j = 0; j <= N; ++j) {
-      const std::int32_t first = spans ? std::max(i0, pattern.columns[j].first) : i0;
-      const std::int32_t end = spans ? std::min(i1, pattern.columns[j].last + 1) : i1;
-      if (first >= end) continue;
-      const double* column = AINT.address(0, j);
-      for (std::int32_t c = 1; c <= count; ++c) {
-        const double v_j = V(j, c);
-        double* w = W.address(0, c);
-        for (std::int32_t i = first; i < end; ++i) w[i] = w[i] + column[i] * v_j;
-      }
-    }
-  }
-  for (std::int32_t c = 1; c <= count; ++c) {
-    for (std::int32_t i = 0; i <= N; ++i) V(i, c) = W(i, c);
-  }
+  integrate_vectors(N, AINT, &pattern, COUNT, v.data(), w.data());
 }
 
 }  // namespace qiro
