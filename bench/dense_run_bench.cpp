@@ -2,7 +2,9 @@
 // same order, measured in one run: the built-in problem of the sample input, N changed (R = 2,
 // T = 4, MDL = 2, so NT = 2*(N+1)+4), each program started as a process in a directory of its
 // own and timed from its start to its exit, against dgesv of a random system of order NT on
-// half and on all processors, as the LINSOL benchmark takes it. The runs are interleaved (each
+// half and on all processors, as the LINSOL benchmark takes it. dgesv works in storage brought
+// in beforehand; before each run of a program as much memory as the run takes is brought in and
+// given back, so that the run finds the system's free memory at hand. The runs are interleaved (each
 // repeat runs every program and both dgesv settings once, in an order that turns from repeat to
 // repeat), and the table gives the medians, the ratio dgesv / whole run of the medians (dgesv
 // at the better of its two medians) and the range of the same ratio within single repeats.
@@ -12,6 +14,7 @@
 // after) compares them in the same run.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,6 +98,35 @@ double timed_dgesv(RandomSystem& s, int threads) {
   return seconds;
 }
 
+// Brings BYTES of memory in on every processor and gives it back to the system, so that the
+// run that follows finds free memory at hand, as a run right after another does. (A virtual
+// machine may hand memory that has been free for a while back to its host, and taking it again
+// costs a run that meets it far more than the run itself: on the machine of the tables, whose
+// system gives back memory free for about two seconds, several milliseconds per MiB.)
+void have_memory_at_hand(std::size_t bytes) {
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return;
+  ::madvise(p, bytes, MADV_HUGEPAGE);
+  char* memory = static_cast<char*>(p);
+  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::thread> team;
+  for (unsigned t = 0; t < threads; ++t) {
+    team.emplace_back([=] {
+      for (std::size_t page = t * std::size_t{4096}; page < bytes; page += threads * std::size_t{4096}) {
+        memory[page] = 1;
+      }
+    });
+  }
+  for (std::thread& thread : team) thread.join();
+  ::munmap(p, bytes);
+}
+
+// The memory a run of order NT takes, about: C1, AINT and LINSOL's work.
+std::size_t run_bytes(int nt) {
+  const auto n = static_cast<std::size_t>(nt);
+  return 8 * n * n * 3 / 2 + (std::size_t{64} << 20);
+}
+
 // Seconds of one whole run of PROGRAM in DIRECTORY, standard input and output on /dev/null.
 double timed_run(const std::string& program, const std::string& directory) {
   posix_spawn_file_actions_t actions;
@@ -176,6 +208,7 @@ SizeTimes measure(int n, int repeats, const std::vector<std::string>& programs,
       } else if (kind == 1) {
         times.dgesv_all.push_back(timed_dgesv(system, all_threads));
       } else {
+        have_memory_at_hand(run_bytes(times.nt));
         times.runs[kind - 2].push_back(timed_run(programs[kind - 2], directory));
       }
     }

@@ -5,7 +5,9 @@
 # program as a process from its start to its exit, whose difference is the start and the end of
 # the process; then the whole runs as processes against the threaded OpenBLAS's dgesv of the
 # same order on half and on all processors, interleaved in one run (bench/dense_run_bench), with
-# the ratio dgesv / whole run. Other builds of qiro named on the command line run in the same
+# the ratio dgesv / whole run. dgesv works in storage brought in beforehand, and each whole run
+# finds as much free memory at hand as it takes (the benchmark brings it in and gives it back
+# first). Other builds of qiro named on the command line run in the same
 # interleaved repeats (a build before a change beside the one after it).
 #
 # Usage: scripts/bench-dense.sh [--sizes=1000,2000,5000] [--repeats=15] [PROGRAM...]
