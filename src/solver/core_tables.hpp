@@ -83,9 +83,9 @@ struct CoreTables : ProblemTables {
   Table<double, 3> YSOL;        // (1:R, 0:MM, 0:N)
   NodeVector VEC;               // (0:N)
   NodeVector WRK;               // (0:N)
-  // The spans of AINT's columns and whether its entries are finite (scan_AINT), taken once
-  // after INTMAT for the products that leave out its zero entries; empty until then, and the
-  // products then take every term.
+  // The spans of AINT's columns and whether its entries are finite (scan_AINT), noted by
+  // INTMAT as it builds AINT, for the products that leave out its zero entries; when it is
+  // empty, they take every term.
   AintPattern AINT_pattern;
 };
 

@@ -20,7 +20,7 @@ constexpr std::int32_t kRowBlock = 128;
 // AINT^1, the identity times AINT. With finite weights each of its sums is +0.0 plus the one
 // term 1*AINT(i,k) plus terms that are exactly zero, that is 0.0 + AINT(i,k): AINT itself
 // unless a weight is -0.0 (which the sum makes +0.0). When it is AINT itself no copy is kept;
-// weights that are not finite (or not scanned) take the product as written.
+// weights that are not finite (or without a pattern) take the product as written.
 AintPower first_power(std::int32_t N, CoreTables& tables) {
   const AintPattern& pattern = tables.AINT_pattern;
   if (!pattern.columns.empty() && pattern.finite && !pattern.negative_zero) {
@@ -95,8 +95,8 @@ void add_initial_value_terms(const SystemShape& shape, CoreTables& tables,
 // additions, so it is never -0.0, and adding a*0.0 with a finite (which is +0.0 or -0.0)
 // leaves it unchanged, whatever it holds. So when every coefficient a is finite, column p of
 // the identity, AINT^0, adds a(p) at row p alone, and a column of a power adds nothing above
-// its first non-zero entry (for AINT itself, none outside the span of the column that
-// scan_AINT found). Coefficients that are not finite take every term as written.
+// its first non-zero entry (for AINT itself, none outside the span of the column in
+// AINT_pattern). Coefficients that are not finite take every term as written.
 void add_collocation_term(const SystemShape& shape, CoreTables& tables,
                           const CollocationTerm& term, const AintPower& APOW) {
   const std::int32_t N = shape.N;
