@@ -3,11 +3,12 @@
 // T = 4, MDL = 2, so NT = 2*(N+1)+4), each program started as a process in a directory of its
 // own and timed from its start to its exit, against dgesv of a random system of order NT on
 // half and on all processors, as the LINSOL benchmark takes it. dgesv works in storage brought
-// in beforehand; before each run of a program as much memory as the run takes is brought in and
-// given back, so that the run finds the system's free memory at hand. The runs are interleaved (each
-// repeat runs every program and both dgesv settings once, in an order that turns from repeat to
-// repeat), and the table gives the medians, the ratio dgesv / whole run of the medians (dgesv
-// at the better of its two medians) and the range of the same ratio within single repeats.
+// in beforehand; before each run of a program as much memory as the run takes is brought in
+// and given back, so that the run finds the system's free memory at hand. The runs are
+// interleaved (each repeat runs every program and both dgesv settings once, in an order that
+// turns from repeat to repeat), and the table gives the medians, the ratio dgesv / whole run of
+// the medians (dgesv at the better of its two medians) and the range of the same ratio within
+// single repeats.
 //
 // Usage: dense_run_bench [--sizes=1000,2000,5000] [--repeats=15] PROGRAM [PROGRAM...]
 // Each PROGRAM is a qiro of the built-in problem; naming two (a build before a change and one
@@ -112,9 +113,8 @@ void have_memory_at_hand(std::size_t bytes) {
   std::vector<std::thread> team;
   for (unsigned t = 0; t < threads; ++t) {
     team.emplace_back([=] {
-      for (std::size_t page = t * std::size_t{4096}; page < bytes; page += threads * std::size_t{4096}) {
-        memory[page] = 1;
-      }
+      const std::size_t stride = threads * std::size_t{4096};
+      for (std::size_t page = t * std::size_t{4096}; page < bytes; page += stride) memory[page] = 1;
     });
   }
   for (std::thread& thread : team) thread.join();

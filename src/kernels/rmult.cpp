@@ -1,6 +1,7 @@
 // RMULT: the product of a square table with the integration matrix on its right, P = X*AINT,
-// in place (P is X), beside X, or handed out in blocks as it is formed (kernels.hpp). Every entry of P is one sum over the full node
-// range 0..N in ascending order, started from 0.0, each product rounded before it is added.
+// in place (P is X), beside X, or handed out in blocks as it is formed (kernels.hpp). Every
+// entry of P is one sum over the full node range 0..N in ascending order, started from 0.0,
+// each product rounded before it is added.
 // Speed comes from computing several independent entries side by side, from leaving out terms
 // that are exactly zero and from forming once the leading part of a sum that two rows share
 // (see multiply): no single sum is split, reordered or fused.
@@ -447,8 +448,8 @@ void multiply_carrying_rows(std::int64_t n, const double* x, std::int64_t ldx,
   const std::int64_t handed = out.sink != nullptr ? n * kCarriedColumns : 0;
   const std::int64_t scratch_per_thread = n * kCarriedColumns + handed;
   // Each thread writes its scratch before it reads it: none of it is cleared beforehand.
-  const auto scratch =
-      std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(threads * scratch_per_thread));
+  const auto scratch = std::make_unique_for_overwrite<double[]>(
+      static_cast<std::size_t>(threads * scratch_per_thread));
   const std::int64_t groups = (n + kCarriedColumns - 1) / kCarriedColumns;
   [[maybe_unused]] const bool avx2 = simd::use_avx2();
   // Groups dealt out in turn: the columns of a lower triangular AINT have fewer terms the
@@ -487,8 +488,8 @@ void multiply_in_row_groups(std::int64_t n, const double* x, std::int64_t ldx,
   const std::int64_t group_rows = std::min(kGroupRows, (n + kStripRows - 1) / kStripRows * kStripRows);
   const std::int64_t scratch_per_thread = group_rows * (kTermPass + n);
   // Each thread writes its scratch before it reads it: none of it is cleared beforehand.
-  const auto scratch =
-      std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(threads * scratch_per_thread));
+  const auto scratch = std::make_unique_for_overwrite<double[]>(
+      static_cast<std::size_t>(threads * scratch_per_thread));
   [[maybe_unused]] const bool avx2 = simd::use_avx2();
 
 #pragma omp parallel for num_threads(threads) if (threads > 1) schedule(dynamic)

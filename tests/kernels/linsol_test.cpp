@@ -438,7 +438,9 @@ TEST(Linsol, UpperSolvesMatchPlainLoopsBitForBit) {
       SCOPED_TRACE(::testing::Message() << "NT " << nt << " vectors " << count);
       std::vector<std::vector<double>> solved;
       std::vector<upper_solves::UpperVector> vectors;
-      for (Index c = 0; c < count; ++c) solved.push_back(vector_of(static_cast<std::int32_t>(c + 1)));
+      for (Index c = 0; c < count; ++c) {
+        solved.push_back(vector_of(static_cast<std::int32_t>(c + 1)));
+      }
       for (Index c = 0; c < count; ++c) vectors.push_back({solved[c].data(), c % 2 == 1});
       upper_solves::substitute_back(nt, factors.data(), vectors.data(), count);
       for (Index c = 0; c < count; ++c) {
@@ -447,7 +449,9 @@ TEST(Linsol, UpperSolvesMatchPlainLoopsBitForBit) {
           reference::condition_steps::solve_with_U(nt, factors, plain);
         } else {
           for (Index i = nt - 2; i >= 0; --i) {
-            for (Index j = i + 1; j < nt; ++j) plain[i] = plain[i] - factors(j + 1, i + 1) * plain[j];
+            for (Index j = i + 1; j < nt; ++j) {
+              plain[i] = plain[i] - factors(j + 1, i + 1) * plain[j];
+            }
           }
         }
         EXPECT_EQ(std::memcmp(plain.data(), solved[c].data(), plain.size() * sizeof(double)), 0)

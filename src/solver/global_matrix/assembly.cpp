@@ -51,6 +51,11 @@ const AintPower& power_of_AINT(const SystemShape& shape, CoreTables& tables,
   return APOW[power];
 }
 
+// Whether the COUNT values from X are all finite.
+bool all_finite(const double* x, std::size_t count) {
+  return std::all_of(x, x + count, [](double v) { return std::isfinite(v); });
+}
+
 // One collocation term: the coefficients a(l) = PEQ(i,j,k,l) of derivative k of unknown j in
 // equation i, whether all of them are finite, and where the term goes in C1.
 struct CollocationTerm {
@@ -66,7 +71,7 @@ CollocationTerm collocation_term(const SystemShape& shape, const CoreTables& tab
   CollocationTerm term{i, j, k, std::vector<double>(static_cast<std::size_t>(shape.N) + 1), true,
                        shape.EQROW(i), shape.NDCOL(j)};
   for (std::int32_t l = 0; l <= shape.N; ++l) term.a[l] = tables.PEQ(i, j, k, l);
-  term.finite = std::all_of(term.a.begin(), term.a.end(), [](double x) { return std::isfinite(x); });
+  term.finite = all_finite(term.a.data(), term.a.size());
   return term;
 }
 
@@ -206,8 +211,8 @@ void build_XPOW(const SystemShape& shape, CoreTables& tables) {
   for (std::int32_t k = 1; k <= shape.MM - 1; ++k) {
     const double* previous = tables.XPOW.address(0, k - 1);
     double* column = tables.XPOW.address(0, k);
-    const bool spans = !pattern.columns.empty() &&
-                       std::all_of(previous, previous + N + 1, [](double x) { return std::isfinite(x); });
+    const bool spans =
+        !pattern.columns.empty() && all_finite(previous, static_cast<std::size_t>(N) + 1);
 #pragma omp parallel for schedule(dynamic) if (N >= kParallelNodes)
     for (std::int32_t b = blocks - 1; b >= 0; --b) {
       const std::int32_t first = 1 + b * kRowBlock;

@@ -14,8 +14,8 @@ namespace qiro {
 
 // Builds XPOW(l,k) = AINT applied k times to the ones vector, for k = 0..MM-1.
 //   shape   in      sizes of the system
-//   tables  in/out  AINT, AINT_pattern (as INTMAT notes it, or empty) in; XPOW (0:N, 0:MM), created
-//                   zero, out
+//   tables  in/out  AINT, AINT_pattern (as INTMAT notes it, or empty) in; XPOW (0:N, 0:MM),
+//                   created zero, out
 void build_XPOW(const SystemShape& shape, CoreTables& tables);
 
 // Adds the collocation rows of every equation at every node to C1.
@@ -27,8 +27,8 @@ void assemble_collocation_rows(const SystemShape& shape, CoreTables& tables);
 
 // Adds the boundary-condition rows 1..T to C1.
 //   shape   in      sizes of the system
-//   tables  in/out  BCODE, BNODE, BCOEF, AINT, AINT_pattern (as INTMAT notes it, or empty), XPOW in;
-//                   C1 rows 1..T added to; VEC, WRK work
+//   tables  in/out  BCODE, BNODE, BCOEF, AINT, AINT_pattern (as INTMAT notes it, or empty),
+//                   XPOW in; C1 rows 1..T added to; VEC, WRK work
 // Throws RunRejected for a code that names an order the unknown does not have, or a node
 // beyond N.
 void assemble_condition_rows(const SystemShape& shape, CoreTables& tables);
