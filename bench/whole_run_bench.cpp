@@ -102,6 +102,8 @@ void whole_run(benchmark::State& state, const std::string& input, bool with_esti
     std::fclose(null_console);
     state.SetIterationTime(wall);
     state.counters["NT"] = (p.N + 1.0) * p.R + p.T;
+    state.counters["tables_s"] = stages.tables;
+    state.counters["integration_s"] = stages.integration;
     state.counters["assembly_s"] = stages.assembly;
     state.counters["solve_s"] = stages.solve;
     state.counters["recovery_s"] = stages.recovery;

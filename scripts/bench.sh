@@ -73,7 +73,8 @@ echo "Whole runs (threads: ${OMP_NUM_THREADS:-all}; medians of $repetitions runs
     if (estimated) { estimate_s[name] = $column["estimate_s"]; estimated_wall[name] = $column["real_time"]; next }
     report[name] = $column["report_s"]; wall[name] = $column["real_time"]
     rows[name] = sprintf("| %-20s | %6d | %7.2f | %8.2f | %6.2f | %8.3f | %6.3f | %9.2f | %8.0f |",
-      name, $column["NT"], $column["real_time"], $column["assembly_s"], $column["solve_s"],
+      name, $column["NT"], $column["real_time"],
+      $column["tables_s"] + $column["integration_s"] + $column["assembly_s"], $column["solve_s"],
       $column["recovery_s"], $column["report_s"], $column["run_over_solve"], $column["peak_MiB"])
   }
   END {

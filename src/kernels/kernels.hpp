@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "base/table.hpp"
 
@@ -59,6 +61,21 @@ void RMULT(const std::int32_t& N, Matrix& X, const Matrix& AINT, NodeVector& W);
 //   W     work (0:N). Contents on entry ignored; on return row N of P.
 void RMULT(const std::int32_t& N, const Matrix& X, const Matrix& AINT, Matrix& P, NodeVector& W);
 
+// Receives a block of a product that RMULT hands out: rows ROW0..ROW0+ROWS-1 and columns
+// COL0..COL0+COLS-1 of P, entry (r,c) at BLOCK[r + c*LD], valid during the call only.
+using ProductSink = std::function<void(Index row0, Index rows, Index col0, Index cols,
+                                       const double* block, Index ld)>;
+
+// Forms P = X*AINT as RMULT does, bit for bit, and stores none of it: every entry of P is handed
+// to SINK once, in blocks of whole columns or of whole rows, by the threads that form them
+// (several blocks at the same time; no two share an entry), so that a caller that only adds P
+// into a table of its own needs no storage for it.
+//   N     in   nodes 0..N. N >= 0.
+//   X     in   (0:N, 0:N) the left factor; unchanged. May be AINT itself.
+//   AINT  in   (0:N, 0:N) the right factor; unchanged.
+//   SINK  in   receives the blocks; it must not write X or AINT.
+void RMULT(const std::int32_t& N, const Matrix& X, const Matrix& AINT, const ProductSink& SINK);
+
 // Replaces V by transpose(AINT)*V: V(i) becomes the sum over j = 0..N of AINT(j,i)*V(j), from
 // 0.0 in ascending j. With V = e(l) it gives row l of AINT; again, row l of AINT*AINT.
 //   N     in      nodes 0..N. N >= 0.
@@ -76,6 +93,57 @@ void TVMULT(const std::int32_t& N, NodeVector& V, const Matrix& AINT, NodeVector
 //   W     work    (0:N). Contents on entry ignored; on return a copy of the new V. Must not
 //                 share storage with V.
 void VMULT(const std::int32_t& N, const Matrix& AINT, NodeVector& V, NodeVector& W);
+
+// The rows of one column of AINT that may hold a non-zero entry: every entry outside
+// first..last is +0.0 or -0.0 (first > last when the whole column is).
+struct ColumnSpan {
+  std::int32_t first;
+  std::int32_t last;
+};
+
+// What one pass over AINT finds, for the products that leave out its zero entries.
+struct AintPattern {
+  std::vector<ColumnSpan> columns;  // (0:N) the span of every column
+  bool finite = true;               // every entry is finite
+  bool negative_zero = false;       // some entry is -0.0
+};
+
+// Scans AINT once, its columns shared out among threads.
+//   N     in   nodes 0..N. N >= 0.
+//   AINT  in   (0:N, 0:N) the matrix; unchanged.
+// Returns the pattern of AINT; a NaN counts as non-zero.
+AintPattern scan_AINT(const std::int32_t& N, const Matrix& AINT);
+
+// INTMAT, and in the same pass scan_AINT of the matrix it builds: each column is scanned as
+// soon as it is written.
+//   N, H, MDL, AINT  as for INTMAT
+//   PATTERN          out  scan_AINT(N, AINT) of the new AINT
+void INTMAT(const std::int32_t& N, const double& H, const std::int32_t& MDL, Matrix& AINT,
+            AintPattern& PATTERN);
+
+// TVMULT, bit for bit, leaving out the terms of AINT's zero entries where that is exact: when
+// every entry of V is finite, the sum of column i runs over the span of that column in PATTERN
+// (with those of the columns formed beside it); each term left out is a zero times a finite
+// value, which changes nothing in a sum that starts at +0.0.
+//   N, V, AINT, W  as for TVMULT
+//   PATTERN        in  scan_AINT of AINT
+void TVMULT(const std::int32_t& N, NodeVector& V, const Matrix& AINT, const AintPattern& PATTERN,
+            NodeVector& W);
+
+// VMULT on COUNT vectors at once, bit for bit VMULT on each: V(i,c) becomes the sum over
+// j = 0..N of AINT(i,j)*V(j,c), from 0.0 in ascending j, for c = 1..COUNT, in one pass over
+// AINT whose row blocks are shared out among threads. When every entry of those columns of V
+// is finite, the terms of the entries of AINT outside the spans of PATTERN are left out: each
+// is a zero times a finite value, and adding it to a sum that starts at +0.0 (and so is never
+// -0.0) changes nothing.
+//   N        in      nodes 0..N. N >= 0.
+//   AINT     in      (0:N, 0:N) the matrix; unchanged.
+//   PATTERN  in      scan_AINT of AINT
+//   COUNT    in      number of vectors, 0..the columns of V
+//   V        in/out  (0:N, 1:..) column-major; columns 1..COUNT replaced by their products
+//   W        work    (0:N, 1:..) at least COUNT columns; must not share storage with V
+void VMULT_columns(const std::int32_t& N, const Matrix& AINT, const AintPattern& pattern,
+                   const std::int32_t& COUNT, Matrix& V, Matrix& W);
 
 // Solves C1*y = RHS by Gaussian elimination with partial pivoting and back substitution. For
 // each pivot column k = 1..NT: the first row i >= k of largest |C1(i,k)| is the pivot row
@@ -113,6 +181,17 @@ double matrix_one_norm(const std::int32_t& NT, const Matrix& C1);
 //   ANORM  in  matrix_one_norm of C1 before LINSOL.
 // Returns the estimate; 0 for NT = 0.
 double linsol_condition(const std::int32_t& NT, const Matrix& C1, const double& ANORM);
+
+// LINSOL, and when it solves, linsol_condition of its factors: bit for bit the two called in
+// turn. The estimate's first solves with the upper factor need nothing but the factor, and
+// LINSOL's back substitution carries them in its pass over the rows, whose chains of
+// subtractions no thread can share.
+//   NT, NRHS, C1, RHS, EPS, KWJ  as for LINSOL
+//   ANORM      in   matrix_one_norm of C1 on entry
+//   CONDITION  out  with KWJ = 0, the estimate of linsol_condition; with KWJ = 1 unchanged
+void linsol_with_condition(const std::int32_t& NT, const std::int32_t& NRHS, Matrix& C1,
+                           Matrix& RHS, const double& EPS, std::int32_t& KWJ,
+                           const double& ANORM, double& CONDITION);
 
 // The bytes of work storage that LINSOL takes besides C1 and RHS, at most: its packed panels
 // and the record of its pivots, for a team of OpenMP's thread count.

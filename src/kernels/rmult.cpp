@@ -1,6 +1,7 @@
 // RMULT: the product of a square table with the integration matrix on its right, P = X*AINT,
-// in place (P is X) or beside X (kernels.hpp). Every entry of P is one sum over the full node
-// range 0..N in ascending order, started from 0.0, each product rounded before it is added.
+// in place (P is X), beside X, or handed out in blocks as it is formed (kernels.hpp). Every
+// entry of P is one sum over the full node range 0..N in ascending order, started from 0.0,
+// each product rounded before it is added.
 // Speed comes from computing several independent entries side by side, from leaving out terms
 // that are exactly zero and from forming once the leading part of a sum that two rows share
 // (see multiply): no single sum is split, reordered or fused.
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "kernels/kernels.hpp"
@@ -226,20 +228,28 @@ template <std::int64_t Cols>
   }
 }
 
-// What RMULT knows of the product P = X*A, n by n, shared by the row groups; P may be X.
+// Where the product goes: into the table at p (column stride ldp), which may be X, or, with p
+// null, to the sink a block at a time.
+struct Destination {
+  double* p;
+  std::int64_t ldp;
+  const ProductSink* sink;
+};
+
+// What RMULT knows of the product P = X*A, n by n, shared by the row groups.
 struct Product {
   std::int64_t n;
   const double* x;
   std::int64_t ldx;
-  double* p;
-  std::int64_t ldp;
+  Destination out;
   const double* a;
   std::int64_t lda;
   const NonZeroSpan* rows;          // spans of the rows of X
   const NonZeroSpan* column_tiles;  // span unions of the column tiles of A
 };
 
-// Stores rows g0..g0+count-1 of X*A (count <= kGroupRows) into the same rows of P. The sums
+// Stores rows g0..g0+count-1 of X*A (count <= kGroupRows) into the same rows of P, or hands
+// them to the sink. The sums
 // (ld = whole strips of rows, per column) start at 0.0 and receive the terms pass by pass,
 // in ascending l; the rows are stored once complete, after the last read of the same rows of
 // X. Padding rows of the last strip are zero and never stored.
@@ -276,8 +286,12 @@ struct Product {
       }
     }
   }
+  if (p.out.sink != nullptr) {
+    (*p.out.sink)(g0, count, 0, p.n, sums, ld);
+    return;
+  }
   for (std::int64_t k = 0; k < p.n; ++k) {
-    double* column = p.p + g0 + k * p.ldp;
+    double* column = p.out.p + g0 + k * p.out.ldp;
     for (std::int64_t r = 0; r < count; ++r) column[r] = sums[k * ld + r];
   }
 }
@@ -345,8 +359,6 @@ std::int64_t row_group_terms(const TableScan& rows) {
 // What RMULT knows of the product P = X*A when rows carry their partial sums.
 struct CarriedProduct {
   std::int64_t n;
-  double* p;
-  std::int64_t ldp;
   const double* a;
   std::int64_t lda;
   const CarriedRow* rows;
@@ -368,13 +380,14 @@ struct CarriedProduct {
   }
 }
 
-// Stores columns k0..k0+cols-1 of X*A (cols <= kCarriedColumns) into the same columns of P,
+// Stores columns k0..k0+cols-1 of X*A (cols <= kCarriedColumns) into OUT (column stride LDO),
 // row by row from row 0: each row's sums start from those carried from the row above and,
 // before the term at which the row below starts, are handed down to it. The columns of A are
 // packed side by side into columns (lane c of entry l at columns[l*kCarriedColumns + c]);
 // padding lanes are zero and never stored.
 [[gnu::always_inline]] inline void multiply_carried_columns(const CarriedProduct& p,
-                                                            std::int64_t k0, double* columns) {
+                                                            std::int64_t k0, double* columns,
+                                                            double* out, std::int64_t ldo) {
   const std::int64_t cols = std::min(kCarriedColumns, p.n - k0);
   const NonZeroSpan terms = span_union(p.column_spans + k0, cols);
   for (std::int64_t l = std::max<std::int64_t>(0, terms.first); l <= terms.last; ++l) {
@@ -399,27 +412,29 @@ struct CarriedProduct {
     } else {
       add_carried_terms(first, last, x, columns, sum);
     }
-    for (std::int64_t c = 0; c < cols; ++c) p.p[i + (k0 + c) * p.ldp] = sum[c];
+    for (std::int64_t c = 0; c < cols; ++c) out[i + c * ldo] = sum[c];
   }
 }
 
 void multiply_carried_columns_portable(const CarriedProduct& p, std::int64_t k0,
-                                       double* columns) {
-  multiply_carried_columns(p, k0, columns);
+                                       double* columns, double* out, std::int64_t ldo) {
+  multiply_carried_columns(p, k0, columns, out, ldo);
 }
 
 #if QIRO_X86
 // The same columns with the lanes in 256-bit registers.
 [[gnu::target("avx2")]] void multiply_carried_columns_avx2(const CarriedProduct& p,
-                                                           std::int64_t k0, double* columns) {
-  multiply_carried_columns(p, k0, columns);
+                                                           std::int64_t k0, double* columns,
+                                                           double* out, std::int64_t ldo) {
+  multiply_carried_columns(p, k0, columns, out, ldo);
 }
 #endif
 
 // P := X*A, the rows carrying their partial sums (plan), the column groups shared out among
-// threads. The factors of the rows' own terms are copied out first, so that P may be X.
-void multiply_carrying_rows(std::int64_t n, const double* x, std::int64_t ldx, double* p,
-                            std::int64_t ldp, const double* a, std::int64_t lda,
+// threads. The factors of the rows' own terms are copied out first, so that P may be X; a
+// group for the sink is formed in the thread's scratch and handed over from there.
+void multiply_carrying_rows(std::int64_t n, const double* x, std::int64_t ldx,
+                            const Destination& out, const double* a, std::int64_t lda,
                             const std::vector<CarriedRow>& plan, const NonZeroSpan* column_spans) {
   std::vector<double> band(static_cast<std::size_t>(carried_terms(plan)));
   for (std::int64_t i = 0; i < n; ++i) {
@@ -428,49 +443,60 @@ void multiply_carrying_rows(std::int64_t n, const double* x, std::int64_t ldx, d
       band[row.band + (l - row.first)] = x[i + l * ldx];
     }
   }
-  const CarriedProduct product{n, p, ldp, a, lda, plan.data(), band.data(), column_spans};
+  const CarriedProduct product{n, a, lda, plan.data(), band.data(), column_spans};
   const int threads = n >= kParallelOrder ? std::max(1, omp_get_max_threads()) : 1;
-  const std::int64_t scratch_per_thread = n * kCarriedColumns;
-  std::vector<double> scratch(static_cast<std::size_t>(threads * scratch_per_thread));
+  const std::int64_t handed = out.sink != nullptr ? n * kCarriedColumns : 0;
+  const std::int64_t scratch_per_thread = n * kCarriedColumns + handed;
+  // Each thread writes its scratch before it reads it: none of it is cleared beforehand.
+  const auto scratch = std::make_unique_for_overwrite<double[]>(
+      static_cast<std::size_t>(threads * scratch_per_thread));
   const std::int64_t groups = (n + kCarriedColumns - 1) / kCarriedColumns;
   [[maybe_unused]] const bool avx2 = simd::use_avx2();
   // Groups dealt out in turn: the columns of a lower triangular AINT have fewer terms the
   // further right they lie.
 #pragma omp parallel for num_threads(threads) if (threads > 1) schedule(static, 1)
   for (std::int64_t g = 0; g < groups; ++g) {
-    double* columns = scratch.data() + omp_get_thread_num() * scratch_per_thread;
+    double* columns = scratch.get() + omp_get_thread_num() * scratch_per_thread;
+    const std::int64_t k0 = g * kCarriedColumns;
+    double* group = out.sink != nullptr ? columns + n * kCarriedColumns : out.p + k0 * out.ldp;
+    const std::int64_t ld = out.sink != nullptr ? n : out.ldp;
 #if QIRO_X86
     if (avx2) {
-      multiply_carried_columns_avx2(product, g * kCarriedColumns, columns);
-      continue;
+      multiply_carried_columns_avx2(product, k0, columns, group, ld);
+    } else {
+      multiply_carried_columns_portable(product, k0, columns, group, ld);
     }
+#else
+    multiply_carried_columns_portable(product, k0, columns, group, ld);
 #endif
-    multiply_carried_columns_portable(product, g * kCarriedColumns, columns);
+    if (out.sink != nullptr) (*out.sink)(0, n, k0, std::min(kCarriedColumns, n - k0), group, n);
   }
 }
 
 // P := X*A in row groups, the last (which have the most terms in a product of lower
 // triangular matrices) first; each thread has its own scratch. P may be X.
-void multiply_in_row_groups(std::int64_t n, const double* x, std::int64_t ldx, double* p,
-                            std::int64_t ldp, const double* a, std::int64_t lda,
+void multiply_in_row_groups(std::int64_t n, const double* x, std::int64_t ldx,
+                            const Destination& out, const double* a, std::int64_t lda,
                             const NonZeroSpan* row_spans, const NonZeroSpan* column_spans) {
   std::vector<NonZeroSpan> column_tiles;
   for (std::int64_t k0 = 0; k0 < n; k0 += kTileColumns) {
     column_tiles.push_back(span_union(column_spans + k0, std::min(kTileColumns, n - k0)));
   }
-  const Product product{n, x, ldx, p, ldp, a, lda, row_spans, column_tiles.data()};
+  const Product product{n, x, ldx, out, a, lda, row_spans, column_tiles.data()};
   const std::int64_t groups = (n + kGroupRows - 1) / kGroupRows;
   const int threads = n >= kParallelOrder ? std::max(1, omp_get_max_threads()) : 1;
   const std::int64_t group_rows = std::min(kGroupRows, (n + kStripRows - 1) / kStripRows * kStripRows);
   // A pass packs at most kTermPass terms, and no more than the n there are.
   const std::int64_t packed_per_thread = group_rows * std::min(kTermPass, n);
   const std::int64_t scratch_per_thread = packed_per_thread + group_rows * n;
-  std::vector<double> scratch(static_cast<std::size_t>(threads * scratch_per_thread));
+  // Each thread writes its scratch before it reads it: none of it is cleared beforehand.
+  const auto scratch = std::make_unique_for_overwrite<double[]>(
+      static_cast<std::size_t>(threads * scratch_per_thread));
   [[maybe_unused]] const bool avx2 = simd::use_avx2();
 
 #pragma omp parallel for num_threads(threads) if (threads > 1) schedule(dynamic)
   for (std::int64_t g = groups - 1; g >= 0; --g) {
-    double* packed = scratch.data() + omp_get_thread_num() * scratch_per_thread;
+    double* packed = scratch.get() + omp_get_thread_num() * scratch_per_thread;
     double* sums = packed + packed_per_thread;
     const std::int64_t g0 = g * kGroupRows;
     const std::int64_t count = std::min(kGroupRows, n - g0);
@@ -499,8 +525,8 @@ void multiply_in_row_groups(std::int64_t n, const double* x, std::int64_t ldx, d
 // - Otherwise the row groups are shared out among threads. A sum is carried from one pass of
 //   terms to the next in storage, a double like the running sum itself, so the passes change
 //   nothing either.
-// P := X*A, n by n, column strides ldx, ldp and lda; P may be X.
-void multiply(std::int64_t n, const double* x, std::int64_t ldx, double* p, std::int64_t ldp,
+// P := X*A, n by n, column strides ldx and lda, into OUT; a table of OUT may be X.
+void multiply(std::int64_t n, const double* x, std::int64_t ldx, const Destination& out,
               const double* a, std::int64_t lda) {
   TableScan rows = scan_rows(n, x, ldx);
   TableScan columns = scan_columns(n, a, lda);
@@ -510,24 +536,29 @@ void multiply(std::int64_t n, const double* x, std::int64_t ldx, double* p, std:
   }
   const std::vector<CarriedRow> plan = plan_carried_rows(n, rows);
   if (carried_terms(plan) * kCarryingPays <= row_group_terms(rows)) {
-    multiply_carrying_rows(n, x, ldx, p, ldp, a, lda, plan, columns.spans.data());
+    multiply_carrying_rows(n, x, ldx, out, a, lda, plan, columns.spans.data());
   } else {
-    multiply_in_row_groups(n, x, ldx, p, ldp, a, lda, rows.spans.data(), columns.spans.data());
+    multiply_in_row_groups(n, x, ldx, out, a, lda, rows.spans.data(), columns.spans.data());
   }
 }
 
 }  // namespace
 
 void RMULT(const std::int32_t& N, Matrix& X, const Matrix& AINT, NodeVector& W) {
-  multiply(std::int64_t{N} + 1, X.address(0, 0), X.stride(1), X.address(0, 0), X.stride(1),
-           AINT.address(0, 0), AINT.stride(1));
+  multiply(std::int64_t{N} + 1, X.address(0, 0), X.stride(1),
+           Destination{X.address(0, 0), X.stride(1), nullptr}, AINT.address(0, 0), AINT.stride(1));
   for (std::int32_t k = 0; k <= N; ++k) W(k) = X(N, k);
 }
 
 void RMULT(const std::int32_t& N, const Matrix& X, const Matrix& AINT, Matrix& P, NodeVector& W) {
-  multiply(std::int64_t{N} + 1, X.address(0, 0), X.stride(1), P.address(0, 0), P.stride(1),
-           AINT.address(0, 0), AINT.stride(1));
+  multiply(std::int64_t{N} + 1, X.address(0, 0), X.stride(1),
+           Destination{P.address(0, 0), P.stride(1), nullptr}, AINT.address(0, 0), AINT.stride(1));
   for (std::int32_t k = 0; k <= N; ++k) W(k) = P(N, k);
+}
+
+void RMULT(const std::int32_t& N, const Matrix& X, const Matrix& AINT, const ProductSink& SINK) {
+  multiply(std::int64_t{N} + 1, X.address(0, 0), X.stride(1), Destination{nullptr, 0, &SINK},
+           AINT.address(0, 0), AINT.stride(1));
 }
 
 }  // namespace qiro

@@ -542,7 +542,7 @@ py::tuple results(const Run& run, const Outcome& outcome) {
   py::object listing = run.listing ? py::object(py::str(outcome.listing)) : py::none();
   const StageTimes& t = outcome.times;
   return py::make_tuple(nodes(run, outcome), y, estimate, report, listing,
-                        t.assembly + t.solve + t.recovery);
+                        t.solving());
 }
 
 std::vector<std::int32_t> derive_orders(const std::string& text, double A, double B,

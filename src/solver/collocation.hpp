@@ -30,8 +30,8 @@ namespace qiro {
 //                        return they are empty, released as soon as the path no longer needs
 //                        them
 //   path         in      the system the solve forms
-//   stage_times  out     when given, the time of the assembly, the solve and the recovery is
-//                        added to it
+//   stage_times  out     when given, the time of each stage up to the recovery (StageTimes)
+//                        is added to it
 //   condition    out     when given, an estimate of the 1-norm condition number of the system
 //                        solved, from its factors: on the global-matrix path of C1
 //                        (linsol_condition), on the local-rule path the sparse solver's own,

@@ -61,6 +61,7 @@ CoreTables create_solve_tables(const SystemShape& shape, ProblemTables problem,
         Table<double, 3>({Bounds{1, R}, Bounds{0, MM}, Bounds{0, N}}),
         NodeVector({Bounds{0, nodes}}),
         NodeVector({Bounds{0, nodes}}),
+        {},
     };
   } catch (const std::bad_alloc&) {
     throw RunTimeError(ErrorNumber::kNoTableStorage, Operation::Allocate, "",

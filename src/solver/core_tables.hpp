@@ -45,6 +45,7 @@ class AintPower {
   static AintPower own_table(Matrix table) { return AintPower(Form::kOwnTable, std::move(table)); }
 
   bool is_identity() const { return form_ == Form::kIdentity; }
+  bool is_aint_itself() const { return form_ == Form::kAint; }
   // The entries of the power: AINT's own for AINT itself, else the power's table. Not for the
   // identity.
   const Matrix& table(const Matrix& AINT) const { return form_ == Form::kAint ? AINT : table_; }
@@ -82,6 +83,10 @@ struct CoreTables : ProblemTables {
   Table<double, 3> YSOL;        // (1:R, 0:MM, 0:N)
   NodeVector VEC;               // (0:N)
   NodeVector WRK;               // (0:N)
+  // The spans of AINT's columns and whether its entries are finite (scan_AINT), noted by
+  // INTMAT as it builds AINT, for the products that leave out its zero entries; when it is
+  // empty, they take every term.
+  AintPattern AINT_pattern;
 };
 
 // The system a solve forms: the global matrix C1, or the sparse system of the local rules of

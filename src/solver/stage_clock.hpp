@@ -7,11 +7,18 @@ namespace qiro {
 
 // Wall-clock seconds of the stages of one solve.
 struct StageTimes {
-  double assembly = 0;  // tables, integration matrix, problem definition, rows of the system
-  double solve = 0;     // the factorisation and solve of the system
-  double recovery = 0;  // every derivative at every node
-  double report = 0;    // the result section, and the outputs beside the report
-  double estimate = 0;  // the coarser solves of the error estimate
+  double tables = 0;       // the tables of the global system created, C1's pages brought in
+  double integration = 0;  // AINT, the scan of its zero entries and XPOW
+  double assembly = 0;     // the problem definition, the rows of the system (with the powers of
+                           // AINT); on the local-rule path also its tables
+  double solve = 0;        // the factorisation and solve of the system, with the condition
+                           // estimate from the factors and the norm it takes
+  double recovery = 0;     // every derivative at every node
+  double report = 0;       // the result section, and the outputs beside the report
+  double estimate = 0;     // the coarser solves of the error estimate
+
+  // The seconds of posing and solving: every stage before the report.
+  double solving() const { return tables + integration + assembly + solve + recovery; }
 };
 
 // Adds the time since the last call (or since its creation) to the stage it is given, when

@@ -15,7 +15,9 @@ struct SolveStorage {
   // The powers of AINT that the collocation rows keep while they are built: AINT^2..AINT^MM,
   // each (0:N, 0:N), and AINT^1 as a table of its own too (it is one when AINT has a weight
   // that is not finite or is -0.0; otherwise AINT itself serves, and the count is high by one
-  // table). AINT^0, the identity, is never stored.
+  // table). AINT^0, the identity, is never stored, and the highest power from the square on
+  // is added to C1 as it is formed, without a table: the count is high by one table more,
+  // which leaves the runs that the check refuses as they were.
   double powers = 0;
   // LINSOL's work storage besides C1 and RHS.
   double linsol_work = 0;

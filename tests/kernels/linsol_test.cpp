@@ -1,3 +1,4 @@
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -15,7 +16,9 @@
 #include "kernels/linsol/block_update.hpp"
 #include "kernels/linsol/blocked.hpp"
 #include "kernels/linsol/columns.hpp"
+#include "kernels/linsol/upper_solves.hpp"
 #include "kernels/simd.hpp"
+#include "support/reference_condition.hpp"
 #include "support/reference_linsol.hpp"
 
 namespace qiro {
@@ -353,6 +356,117 @@ TEST(Linsol, LargestEntryIsTheFirstAmongEquals) {
       if (c.position >= 0) {
         EXPECT_EQ(found.value, c.x[static_cast<std::size_t>(c.position)]);
       }
+    }
+  }
+}
+
+// The 1-norm condition number of diag(1, 2, 4) is ||A||_1*||A^-1||_1 = 4*1. Its factors are the
+// matrix itself, and the estimate finds the largest column of the inverse at its first step
+// (the unit vector of the first node), so it is exact.
+TEST(Linsol, ConditionOfADiagonalMatrixIsExact) {
+  const Matrix c1 = from_rows({{1.0, 0.0, 0.0}, {0.0, 2.0, 0.0}, {0.0, 0.0, 4.0}});
+  Matrix factors = c1;
+  Matrix rhs = from_columns(3, {{1.0, 1.0, 1.0}});
+  const double anorm = matrix_one_norm(3, c1);
+  EXPECT_EQ(anorm, 4.0);
+  std::int32_t kwj = -1;
+  double condition = -1;
+  linsol_with_condition(3, 1, factors, rhs, kEps, kwj, anorm, condition);
+  ASSERT_EQ(kwj, 0);
+  EXPECT_EQ(condition, 4.0);
+  EXPECT_EQ(rhs(2, 1), 0.5);
+  EXPECT_EQ(rhs(3, 1), 0.25);
+}
+
+// The norm, the estimate from LINSOL's factors and the solve that carries the estimate's first
+// solves, against the plain loops of the estimate: the same bits for every size and thread count
+// (the norm shares its columns out among threads); a singular system leaves the estimate alone
+// and RHS as LINSOL leaves it.
+TEST(Linsol, ConditionEstimateMatchesPlainLoopsBitForBit) {
+  const std::vector<Kind> kinds = {Kind::kRandom, Kind::kExchanges, Kind::kZeroColumn};
+  for (const std::int32_t nt : {1, 2, 3, 17, 300, 1100}) {
+    for (const Kind kind : kinds) {
+      const Matrix c1 = test_matrix(kind, nt, 3000 + nt);
+      const Matrix rhs = random_rhs(nt, 1, 4000 + nt);
+      const double reference_norm = reference::matrix_one_norm(nt, c1);
+      Matrix linsol_c1 = c1;
+      Matrix linsol_rhs = rhs;
+      std::int32_t linsol_kwj = -1;
+      LINSOL(nt, 1, linsol_c1, linsol_rhs, kEps, linsol_kwj);
+      const double reference_condition =
+          linsol_kwj == 0 ? reference::linsol_condition(nt, linsol_c1, reference_norm) : -1.0;
+      for (const int threads : {1, 4}) {
+        SCOPED_TRACE(::testing::Message() << "NT " << nt << " kind " << static_cast<int>(kind)
+                                          << " threads " << threads);
+        const int saved_threads = omp_get_max_threads();
+        omp_set_num_threads(threads);
+        const double norm = matrix_one_norm(nt, c1);
+        const double alone = linsol_kwj == 0 ? linsol_condition(nt, linsol_c1, norm) : -1.0;
+        Matrix carried_c1 = c1;
+        Matrix carried_rhs = rhs;
+        std::int32_t kwj = -1;
+        double carried = -1.0;
+        linsol_with_condition(nt, 1, carried_c1, carried_rhs, kEps, kwj, norm, carried);
+        omp_set_num_threads(saved_threads);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(norm), std::bit_cast<std::uint64_t>(reference_norm));
+        EXPECT_EQ(kwj, linsol_kwj);
+        EXPECT_TRUE(same_bits(carried_rhs, linsol_rhs));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(alone),
+                  std::bit_cast<std::uint64_t>(reference_condition));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(carried),
+                  std::bit_cast<std::uint64_t>(reference_condition));
+      }
+    }
+  }
+}
+
+// The solves with LINSOL's upper factor against their plain loops, every bit of every vector:
+// the back substitution carrying one to six vectors of either diagonal in its passes, and the
+// transposed solve, on both paths of the column operation.
+TEST(Linsol, UpperSolvesMatchPlainLoopsBitForBit) {
+  for (const std::int32_t nt : {1, 5, 70, 1100}) {
+    Matrix factors = test_matrix(Kind::kExchanges, nt, 5000 + nt);
+    Matrix unused = random_rhs(nt, 1, 6000 + nt);
+    std::int32_t kwj = -1;
+    LINSOL(nt, 1, factors, unused, kEps, kwj);
+    ASSERT_EQ(kwj, 0);
+    const Matrix start = random_rhs(nt, 6, 7000 + nt);
+    auto vector_of = [&](std::int32_t l) {
+      return std::vector<double>(start.address(1, l), start.address(1, l) + nt);
+    };
+    for (const Index count : {1, 2, 3, 4, 5, 6}) {
+      SCOPED_TRACE(::testing::Message() << "NT " << nt << " vectors " << count);
+      std::vector<std::vector<double>> solved;
+      std::vector<upper_solves::UpperVector> vectors;
+      for (Index c = 0; c < count; ++c) {
+        solved.push_back(vector_of(static_cast<std::int32_t>(c + 1)));
+      }
+      for (Index c = 0; c < count; ++c) vectors.push_back({solved[c].data(), c % 2 == 1});
+      upper_solves::substitute_back(nt, factors.data(), vectors.data(), count);
+      for (Index c = 0; c < count; ++c) {
+        std::vector<double> plain = vector_of(static_cast<std::int32_t>(c + 1));
+        if (c % 2 == 1) {
+          reference::condition_steps::solve_with_U(nt, factors, plain);
+        } else {
+          for (Index i = nt - 2; i >= 0; --i) {
+            for (Index j = i + 1; j < nt; ++j) {
+              plain[i] = plain[i] - factors(j + 1, i + 1) * plain[j];
+            }
+          }
+        }
+        EXPECT_EQ(std::memcmp(plain.data(), solved[c].data(), plain.size() * sizeof(double)), 0)
+            << "vector " << c;
+      }
+    }
+    for (const bool portable_only : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "NT " << nt << " portable " << portable_only);
+      std::optional<simd::PortablePathsOnly> portable;
+      if (portable_only) portable.emplace();
+      std::vector<double> plain = vector_of(1);
+      reference::condition_steps::solve_with_U_transposed(nt, factors, plain);
+      std::vector<double> solved = vector_of(1);
+      upper_solves::solve_transposed(nt, factors.data(), solved.data());
+      EXPECT_EQ(std::memcmp(plain.data(), solved.data(), plain.size() * sizeof(double)), 0);
     }
   }
 }

@@ -165,9 +165,9 @@ std::int64_t first_bit_difference(const T& a, const T& b) {
   return -1;
 }
 
-// X*AINT through RMULT in place and beside X and through the plain loops: every bit of the
-// products and of W must agree, and X beside the product must stay as it was. Returns the
-// product.
+// X*AINT through RMULT in place, beside X and handed out in blocks, and through the plain
+// loops: every bit of the products and of W must agree, every entry must be handed out once,
+// and X beside the product must stay as it was. Returns the product.
 Matrix expect_rmult_matches_the_plain_loops(std::int32_t N, const Matrix& X, const Matrix& AINT,
                                             const std::string& label) {
   Matrix in_place = X;
@@ -181,6 +181,21 @@ Matrix expect_rmult_matches_the_plain_loops(std::int32_t N, const Matrix& X, con
   RMULT(N, in_place, AINT, W);
   RMULT(N, X, AINT, beside, beside_W);
   reference::RMULT(N, reference_X, AINT, reference_W);
+  Matrix handed = square_table(N);
+  Table<std::int32_t, 2> times({Bounds{0, N}, Bounds{0, N}});
+  RMULT(N, X, AINT, [&](Index row0, Index rows, Index col0, Index cols, const double* block,
+                        Index ld) {
+    for (Index c = 0; c < cols; ++c) {
+      for (Index r = 0; r < rows; ++r) {
+        handed(row0 + r, col0 + c) = block[r + c * ld];
+        times(row0 + r, col0 + c) += 1;
+      }
+    }
+  });
+  EXPECT_EQ(first_bit_difference(handed, reference_X), -1) << "RMULT handed out " << label;
+  EXPECT_EQ(std::count(times.data(), times.data() + times.size(), 1),
+            static_cast<std::ptrdiff_t>(times.size()))
+      << "RMULT handed out " << label;
   EXPECT_EQ(first_bit_difference(in_place, reference_X), -1) << "RMULT " << label;
   EXPECT_EQ(first_bit_difference(W, reference_W), -1) << "RMULT W " << label;
   EXPECT_EQ(first_bit_difference(beside, reference_X), -1) << "RMULT beside X " << label;
@@ -327,6 +342,127 @@ void expect_repeating_rows_match_the_plain_loops() {
 
 TEST(ProductsTest, RowsRepeatingTheRowAboveMatchThePlainLoopsBitForBit) {
   expect_repeating_rows_match_the_plain_loops();
+}
+
+// The trapezoidal rule with H = 1 on N = 4: column 0 holds 1/2 in rows 1..4, column p >= 1
+// its weights in rows p..4 (1/2 on the diagonal, 1 below, 1/2 in row 4 for p = 4). H = -1 makes
+// the zeros -0.0; an infinity makes the table not finite, and a NaN counts as non-zero.
+TEST(ProductsTest, ScanOfAintFindsTheSpansOfItsColumns) {
+  const std::int32_t N = 4;
+  Matrix AINT = integration_matrix(N, 1.0, 1);
+  AintPattern pattern = scan_AINT(N, AINT);
+  ASSERT_EQ(pattern.columns.size(), 5u);
+  EXPECT_EQ(pattern.columns[0].first, 1);
+  for (std::int32_t p = 1; p <= N; ++p) EXPECT_EQ(pattern.columns[p].first, p) << p;
+  for (std::int32_t p = 0; p <= N; ++p) EXPECT_EQ(pattern.columns[p].last, N) << p;
+  EXPECT_TRUE(pattern.finite);
+  EXPECT_FALSE(pattern.negative_zero);
+
+  EXPECT_TRUE(scan_AINT(N, integration_matrix(N, -1.0, 1)).negative_zero);
+
+  AINT(2, 3) = std::numeric_limits<double>::quiet_NaN();
+  AINT(1, 4) = std::numeric_limits<double>::infinity();
+  AINT.address(0, 0)[N] = 0.0;
+  AINT(1, 0) = 0.0;
+  AINT(2, 0) = 0.0;
+  pattern = scan_AINT(N, AINT);
+  EXPECT_EQ(pattern.columns[3].first, 2);
+  EXPECT_EQ(pattern.columns[4].first, 1);
+  EXPECT_EQ(pattern.columns[0].first, 3);
+  EXPECT_EQ(pattern.columns[0].last, 3);
+  EXPECT_FALSE(pattern.finite);
+
+  Matrix zero = square_table(N);
+  EXPECT_GT(scan_AINT(N, zero).columns[2].first, scan_AINT(N, zero).columns[2].last);
+}
+
+// INTMAT with its pattern builds the same matrix as INTMAT and finds what scan_AINT finds, on
+// both rules and signs of H, at sizes on one thread and on several, and for a rule that does
+// not fit (every entry +0.0, every column without a span).
+TEST(ProductsTest, IntmatWithItsPatternMatchesTheScan) {
+  for (const std::int32_t MDL : {1, 2, 3}) {
+    for (const std::int32_t N : {0, 2, 9, 700}) {
+      for (const double H : {1.0 / 7, -0.25}) {
+        SCOPED_TRACE(::testing::Message() << "MDL " << MDL << " N " << N << " H " << H);
+        const Matrix plain = integration_matrix(N, H, MDL);
+        Matrix AINT = square_table(N);
+        AintPattern pattern;
+        INTMAT(N, H, MDL, AINT, pattern);
+        EXPECT_EQ(first_bit_difference(AINT, plain), -1);
+        const AintPattern scanned = scan_AINT(N, plain);
+        ASSERT_EQ(pattern.columns.size(), scanned.columns.size());
+        for (std::size_t p = 0; p < scanned.columns.size(); ++p) {
+          EXPECT_EQ(pattern.columns[p].first, scanned.columns[p].first) << p;
+          EXPECT_EQ(pattern.columns[p].last, scanned.columns[p].last) << p;
+        }
+        EXPECT_EQ(pattern.finite, scanned.finite);
+        EXPECT_EQ(pattern.negative_zero, scanned.negative_zero);
+      }
+    }
+  }
+}
+
+// VMULT_columns against VMULT of each column, and TVMULT with the pattern against TVMULT,
+// through the plain loops, every bit: integration matrices of both rules and signs of H (whose
+// zeros the spans leave out) and random tables, with the pattern and without, at sizes whose
+// sums are shared out among threads; the columns beyond COUNT stay as they were. An infinity in
+// a vector takes every term, as VMULT and TVMULT do (a zero weight times it is NaN).
+TEST(ProductsTest, ProductsWithThePatternMatchThePlainLoopsBitForBit) {
+  std::mt19937_64 engine(20230405);
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::int32_t N;
+    std::int32_t MDL;  // 0: random entries
+    double H;
+  };
+  const std::vector<Case> cases = {{0, 1, 1.0},    {5, 1, 0.2},      {7, 2, -0.1},
+                                   {700, 2, 1e-3}, {700, 1, -1e-3},  {1100, 2, 1.0 / 1100},
+                                   {300, 0, 0.0},  {1293, 0, 0.0}};
+  for (const Case& c : cases) {
+    for (const bool infinite : {false, true}) {
+      Matrix AINT = square_table(c.N);
+      if (c.MDL == 0) {
+        fill_random(engine, AINT.data(), AINT.size());
+      } else {
+        INTMAT(c.N, c.H, c.MDL, AINT);
+      }
+      const std::int32_t columns = 4;
+      Matrix V({Bounds{0, c.N}, Bounds{1, columns}});
+      fill_random(engine, V.data(), V.size());
+      if (infinite) V(c.N / 2, 2) = inf;
+      for (const bool with_pattern : {true, false}) {
+        for (const std::int32_t count : {1, 3}) {
+          SCOPED_TRACE(::testing::Message() << "N " << c.N << " MDL " << c.MDL << " H " << c.H
+                                            << " infinite " << infinite << " pattern "
+                                            << with_pattern << " count " << count);
+          const AintPattern pattern = with_pattern ? scan_AINT(c.N, AINT) : AintPattern{};
+          Matrix product = V;
+          Matrix W({Bounds{0, c.N}, Bounds{1, columns}});
+          VMULT_columns(c.N, AINT, pattern, count, product, W);
+          for (std::int32_t col = 1; col <= columns; ++col) {
+            NodeVector expected = node_vector(c.N);
+            NodeVector work = node_vector(c.N);
+            for (std::int32_t l = 0; l <= c.N; ++l) expected(l) = V(l, col);
+            if (col <= count) reference::VMULT(c.N, AINT, expected, work);
+            for (std::int32_t l = 0; l <= c.N; ++l) {
+              ASSERT_EQ(std::bit_cast<std::uint64_t>(product(l, col)),
+                        std::bit_cast<std::uint64_t>(expected(l)))
+                  << "column " << col << " row " << l;
+            }
+          }
+          NodeVector transposed = node_vector(c.N);
+          NodeVector expected = node_vector(c.N);
+          NodeVector work = node_vector(c.N);
+          NodeVector reference_work = node_vector(c.N);
+          for (std::int32_t l = 0; l <= c.N; ++l) transposed(l) = expected(l) = V(l, 2);
+          TVMULT(c.N, transposed, AINT, pattern, work);
+          reference::TVMULT(c.N, expected, AINT, reference_work);
+          EXPECT_EQ(first_bit_difference(transposed, expected), -1) << "TVMULT";
+          EXPECT_EQ(first_bit_difference(work, reference_work), -1) << "TVMULT W";
+        }
+      }
+    }
+  }
 }
 
 // The same comparisons with every kernel on its portable path, whatever the processor has.

@@ -40,6 +40,7 @@ struct System {
       for (std::int32_t j = 1; j <= R; ++j) tables.BCODE(c, j) = -3.0;
     }
     INTMAT(N, 1.0, 1, tables.AINT);
+    tables.AINT_pattern = scan_AINT(N, tables.AINT);
     build_XPOW(shape, tables);
   }
 
@@ -192,47 +193,140 @@ void reference_collocation_rows(const SystemShape& shape, CoreTables& tables) {
 }
 
 // Spacings of both signs (zeros of both signs in the powers), and coefficients that are not
-// finite (a NaN in a term of the identity, an infinity in a term of AINT^3), whose products
-// with the zeros of the powers must be added like any other.
+// finite (a NaN in a term of the identity, an infinity in a term of the highest power), whose
+// products with the zeros of the powers must be added like any other; with the pattern of AINT
+// that the solve scans (its zero entries left out where that is exact) and without. The highest
+// power is the square (formed from AINT, whose rows repeat the rows above) or the cube (from
+// the square, in row groups).
 TEST(CollocationRows, MatchTheLoopsAsWrittenBitForBit) {
   struct Case {
     double H;
     bool non_finite;
+    bool scanned;
   };
-  for (const auto [H, non_finite] : {Case{1.0 / 300, false}, Case{-0.01, false},
-                                     Case{1.0 / 300, true}}) {
-    const std::int32_t n = 300;
-    const std::vector<std::int32_t> orders = {2, 0, 3};
-    std::int32_t T = 5, MM = 3, R = 3;
-    Table<std::int32_t, 1> MORD({Bounds{1, R}});
-    for (std::int32_t j = 1; j <= R; ++j) MORD(j) = orders[j - 1];
-    const SystemShape shape = make_shape(R, MM, n, T, (n + 1) * R + T, MORD);
-    CoreTables fast = create_tables(shape);
-    INTMAT(n, H, 2, fast.AINT);
-    build_XPOW(shape, fast);
-    std::mt19937_64 engine(7);
-    std::uniform_real_distribution<double> value(-2.0, 2.0);
-    for (std::int32_t i = 1; i <= R; ++i) {
+  struct Orders {
+    std::vector<std::int32_t> orders;
+    std::int32_t highest;  // the unknown whose order-0 term takes the highest power
+  };
+  for (const Orders& shape_case : {Orders{{2, 0, 3}, 3}, Orders{{2, 1}, 1}}) {
+    for (const auto [H, non_finite, scanned] :
+         {Case{1.0 / 300, false, true}, Case{-0.01, false, true}, Case{1.0 / 300, true, true},
+          Case{1.0 / 300, false, false}, Case{-0.01, true, false}}) {
+      const std::int32_t n = 300;
+      const std::vector<std::int32_t>& orders = shape_case.orders;
+      const auto R = static_cast<std::int32_t>(orders.size());
+      std::int32_t T = 0, MM = 1;
+      Table<std::int32_t, 1> MORD({Bounds{1, R}});
+      for (std::int32_t j = 1; j <= R; ++j) {
+        MORD(j) = orders[j - 1];
+        T += orders[j - 1];
+        MM = std::max(MM, orders[j - 1]);
+      }
+      const SystemShape shape = make_shape(R, MM, n, T, (n + 1) * R + T, MORD);
+      CoreTables fast = create_tables(shape);
+      INTMAT(n, H, 2, fast.AINT);
+      if (scanned) fast.AINT_pattern = scan_AINT(n, fast.AINT);
+      build_XPOW(shape, fast);
+      std::mt19937_64 engine(7);
+      std::uniform_real_distribution<double> value(-2.0, 2.0);
+      for (std::int32_t i = 1; i <= R; ++i) {
+        for (std::int32_t j = 1; j <= R; ++j) {
+          for (std::int32_t k = 0; k <= orders[j - 1]; ++k) {
+            fast.KEQ(i, j, k) = (i + j + k) % 3 == 0 ? 2 : 1;
+            for (std::int32_t l = 0; l <= n; ++l) fast.PEQ(i, j, k, l) = value(engine);
+          }
+        }
+      }
+      if (non_finite) {
+        fast.PEQ(1, 1, 2, 5) = std::numeric_limits<double>::quiet_NaN();
+        fast.PEQ(1, shape_case.highest, 0, 7) = std::numeric_limits<double>::infinity();
+      }
+      CoreTables literal = create_tables(shape);
+      literal.AINT = fast.AINT;
+      literal.XPOW = fast.XPOW;
+      literal.KEQ = fast.KEQ;
+      literal.PEQ = fast.PEQ;
+      assemble_collocation_rows(shape, fast);
+      reference_collocation_rows(shape, literal);
+      EXPECT_EQ(std::memcmp(fast.C1.data(), literal.C1.data(), fast.C1.size() * sizeof(double)),
+                0)
+          << "R=" << R << " H=" << H << " non-finite " << non_finite << " scanned " << scanned;
+    }
+  }
+}
+
+// XPOW and the recovery of the derivatives as the loops are written: XPOW(l,k) the sum over p
+// of XPOW(p,k-1)*AINT(l,p) on rows 1..N; each unknown's derivatives one VMULT after another,
+// plus the initial values.
+void reference_polynomials(const SystemShape& shape, CoreTables& tables) {
+  for (std::int32_t l = 0; l <= shape.N; ++l) tables.XPOW(l, 0) = 1.0;
+  for (std::int32_t k = 1; k <= shape.MM - 1; ++k) {
+    for (std::int32_t l = 1; l <= shape.N; ++l) {
+      for (std::int32_t p = 0; p <= shape.N; ++p) {
+        tables.XPOW(l, k) = tables.XPOW(l, k) + tables.XPOW(p, k - 1) * tables.AINT(l, p);
+      }
+    }
+  }
+}
+void reference_recovery(const SystemShape& shape, CoreTables& tables) {
+  const std::int32_t N = shape.N;
+  NodeVector VEC({Bounds{0, N}});
+  NodeVector WRK({Bounds{0, N}});
+  for (std::int32_t j = 1; j <= shape.R; ++j) {
+    const std::int32_t m = shape.order(j);
+    for (std::int32_t l = 0; l <= N; ++l) {
+      VEC(l) = tables.RHS(shape.NDCOL(j) + l, 1);
+      tables.YSOL(j, m, l) = VEC(l);
+    }
+    for (std::int32_t k = m - 1; k >= 0; --k) {
+      reference::VMULT(N, tables.AINT, VEC, WRK);
+      for (std::int32_t p = 0; p <= N; ++p) {
+        VEC(p) = tables.RHS(shape.IVCOL[j] + k, 1) + VEC(p);
+        tables.YSOL(j, k, p) = VEC(p);
+      }
+    }
+  }
+}
+
+// Unknowns of mixed orders (the lower ones leave the side-by-side integration early), spacings
+// of both signs, and a solution with an infinity in the highest derivative of one unknown, whose
+// products with AINT's zeros must be NaN as in VMULT: XPOW and every YSOL entry bit for bit.
+TEST(Recovery, MatchesTheLoopsAsWrittenBitForBit) {
+  const std::int32_t n = 700;
+  const std::vector<std::int32_t> orders = {2, 0, 3, 1, 3};
+  const std::int32_t R = 5, MM = 3, T = 9;
+  Table<std::int32_t, 1> MORD({Bounds{1, R}});
+  for (std::int32_t j = 1; j <= R; ++j) MORD(j) = orders[j - 1];
+  const SystemShape shape = make_shape(R, MM, n, T, (n + 1) * R + T, MORD);
+  for (const double H : {1.0 / n, -0.01}) {
+    for (const bool infinite : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << "H " << H << " infinite " << infinite);
+      CoreTables fast = create_tables(shape);
+      INTMAT(n, H, 2, fast.AINT);
+      fast.AINT_pattern = scan_AINT(n, fast.AINT);
+      std::mt19937_64 engine(11);
+      std::uniform_real_distribution<double> value(-2.0, 2.0);
+      for (std::int64_t i = 1; i <= shape.NT; ++i) fast.RHS(i, 1) = value(engine);
+      if (infinite) fast.RHS(shape.NDCOL(3) + 17, 1) = std::numeric_limits<double>::infinity();
+      CoreTables literal = create_tables(shape);
+      literal.AINT = fast.AINT;
+      literal.RHS = fast.RHS;
+      build_XPOW(shape, fast);
+      reference_polynomials(shape, literal);
+      EXPECT_EQ(std::memcmp(fast.XPOW.data(), literal.XPOW.data(),
+                            fast.XPOW.size() * sizeof(double)), 0);
+      recover_derivatives(shape, fast);
+      reference_recovery(shape, literal);
       for (std::int32_t j = 1; j <= R; ++j) {
         for (std::int32_t k = 0; k <= orders[j - 1]; ++k) {
-          fast.KEQ(i, j, k) = (i + j + k) % 3 == 0 ? 2 : 1;
-          for (std::int32_t l = 0; l <= n; ++l) fast.PEQ(i, j, k, l) = value(engine);
+          for (std::int32_t l = 0; l <= n; ++l) {
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(fast.YSOL(j, k, l)),
+                      std::bit_cast<std::uint64_t>(literal.YSOL(j, k, l)))
+                << "j " << j << " k " << k << " l " << l;
+          }
         }
       }
     }
-    if (non_finite) {
-      fast.PEQ(1, 1, 2, 5) = std::numeric_limits<double>::quiet_NaN();
-      fast.PEQ(1, 3, 0, 7) = std::numeric_limits<double>::infinity();
-    }
-    CoreTables literal = create_tables(shape);
-    literal.AINT = fast.AINT;
-    literal.XPOW = fast.XPOW;
-    literal.KEQ = fast.KEQ;
-    literal.PEQ = fast.PEQ;
-    assemble_collocation_rows(shape, fast);
-    reference_collocation_rows(shape, literal);
-    EXPECT_EQ(std::memcmp(fast.C1.data(), literal.C1.data(), fast.C1.size() * sizeof(double)), 0)
-        << "H=" << H << " non-finite " << non_finite;
   }
 }
 

@@ -32,11 +32,14 @@
 #include <utility>
 #include <vector>
 
+#include "base/table.hpp"
 #include "kernels/kernels.hpp"
 #include "kernels/linsol/block_update.hpp"
 #include "kernels/linsol/blocked.hpp"
 #include "kernels/linsol/columns.hpp"
+#include "kernels/linsol/condition.hpp"
 #include "kernels/linsol/team_barrier.hpp"
+#include "kernels/linsol/upper_solves.hpp"
 #include "kernels/simd.hpp"
 
 namespace qiro {
@@ -65,14 +68,32 @@ struct System {
   double* column(Index t) const { return t < nt ? a + t * nt : rhs + (t - nt) * nt; }
 };
 
+// Work buffers from the size of a huge page on take the storage of a large table
+// (zeroed_storage): mapped from the system with huge pages requested, so that the threads that
+// first write a buffer meet a few page faults rather than one per 4 KiB page, and releasing it
+// unmaps as few.
+constexpr std::size_t kMappedBufferBytes = std::size_t{2} << 20;
+
 struct FreeBuffer {
-  void operator()(double* p) const { std::free(p); }
+  std::size_t bytes = 0;
+  void operator()(double* p) const {
+    if (bytes >= kMappedBufferBytes) {
+      release_storage(p, bytes);
+    } else {
+      std::free(p);
+    }
+  }
 };
 using Buffer = std::unique_ptr<double[], FreeBuffer>;
 
+// Storage of COUNT doubles, the first on a cache line (a page, when mapped).
 Buffer cache_aligned_buffer(Index count) {
   const std::size_t bytes = (static_cast<std::size_t>(count) * sizeof(double) + 63) / 64 * 64;
-  Buffer buffer(static_cast<double*>(std::aligned_alloc(64, bytes == 0 ? 64 : bytes)));
+  if (bytes >= kMappedBufferBytes) {
+    return Buffer(static_cast<double*>(zeroed_storage(bytes)), FreeBuffer{bytes});
+  }
+  Buffer buffer(static_cast<double*>(std::aligned_alloc(64, bytes == 0 ? 64 : bytes)),
+                FreeBuffer{bytes});
   if (!buffer) throw std::bad_alloc();
   return buffer;
 }
@@ -510,18 +531,17 @@ Index eliminate(const System& s, double eps, Workspace* done, Workspace* ahead,
   }
 }
 
-// RHS(i,l) := RHS(i,l) - U(i,j)*RHS(j,l) for j = i+1..nt-1 ascending, rows from the bottom;
-// U(i,j) is read from C1(j,i).
-void substitute_back(const System& s) {
-  for (Index i = s.nt - 2; i >= 0; --i) {
-    const double* pivot_row = s.a + i * s.nt;
-    for (Index l = 0; l < s.nrhs; ++l) {
-      double* x = s.rhs + l * s.nt;
-      double value = x[i];
-      for (Index j = i + 1; j < s.nt; ++j) value = value - pivot_row[j] * x[j];
-      x[i] = value;
-    }
+// RHS(i,l) := RHS(i,l) - U(i,j)*RHS(j,l) for j = i+1..nt-1 ascending, rows from the bottom
+// (U(i,j) read from C1(j,i)), every right-hand side in one pass over the rows, and with them
+// the solves with U of EXTRA (none when null).
+void substitute_back(const System& s, FirstConditionSolves* extra) {
+  std::vector<upper_solves::UpperVector> vectors;
+  for (Index l = 0; l < s.nrhs; ++l) vectors.push_back({s.rhs + l * s.nt, false});
+  if (extra != nullptr) {
+    vectors.push_back({extra->start.data(), true});
+    if (!extra->alternating.empty()) vectors.push_back({extra->alternating.data(), true});
   }
+  upper_solves::substitute_back(s.nt, s.a, vectors.data(), static_cast<Index>(vectors.size()));
 }
 
 // Threads for an elimination of about NT*NT*(NT+NRHS)/3 products: one for every
@@ -538,11 +558,9 @@ Index panel_width_for(Index nt, const LinsolBlocking& blocking) {
   return std::clamp<Index>(blocking.panel_width, 1, std::max<Index>(nt, 1));
 }
 
-}  // namespace
-
-void linsol_blocked(const std::int32_t& NT, const std::int32_t& NRHS, Matrix& C1, Matrix& RHS,
-                    const double& EPS, std::int32_t& KWJ, const LinsolBlocking& blocking) {
-  const System s{C1.data(), RHS.data(), NT, NRHS};
+// Eliminates every pivot column of the system with the block sizes of BLOCKING, on a team sized
+// by the work; the column whose pivot fails the threshold, or -1.
+Index eliminate_system(const System& s, double eps, const LinsolBlocking& blocking) {
   LinsolBlocking sizes = blocking;
   sizes.panel_width = panel_width_for(s.nt, blocking);
   sizes.leaf_width = std::max<Index>(1, blocking.leaf_width);
@@ -558,16 +576,42 @@ void linsol_blocked(const std::int32_t& NT, const std::int32_t& NRHS, Matrix& C1
   {
 #pragma omp single
     barriers.whole.set_threads(omp_get_num_threads());
-    const Index failed_here = eliminate(s, EPS, &first, ahead, sizes, barriers);
+    const Index failed_here = eliminate(s, eps, &first, ahead, sizes, barriers);
 #pragma omp master
     failed = failed_here;
   }
-  if (failed >= 0) {
+  return failed;
+}
+
+}  // namespace
+
+void linsol_blocked(const std::int32_t& NT, const std::int32_t& NRHS, Matrix& C1, Matrix& RHS,
+                    const double& EPS, std::int32_t& KWJ, const LinsolBlocking& blocking) {
+  const System s{C1.data(), RHS.data(), NT, NRHS};
+  if (eliminate_system(s, EPS, blocking) >= 0) {
     KWJ = 1;
     return;
   }
-  substitute_back(s);
+  substitute_back(s, nullptr);
   KWJ = 0;
+}
+
+void linsol_with_condition(const std::int32_t& NT, const std::int32_t& NRHS, Matrix& C1,
+                           Matrix& RHS, const double& EPS, std::int32_t& KWJ,
+                           const double& ANORM, double& CONDITION) {
+  const System s{C1.data(), RHS.data(), NT, NRHS};
+  if (eliminate_system(s, EPS, linsol_blocking(NT)) >= 0) {
+    KWJ = 1;
+    return;
+  }
+  KWJ = 0;
+  if (s.nt == 0) {
+    CONDITION = 0;
+    return;
+  }
+  FirstConditionSolves solved = first_condition_vectors(s.nt);
+  substitute_back(s, &solved);
+  CONDITION = condition_from_first_solves(s.nt, s.a, ANORM, solved);
 }
 
 LinsolBlocking linsol_blocking(std::int64_t nt) {

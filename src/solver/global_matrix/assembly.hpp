@@ -14,18 +14,21 @@ namespace qiro {
 
 // Builds XPOW(l,k) = AINT applied k times to the ones vector, for k = 0..MM-1.
 //   shape   in      sizes of the system
-//   tables  in/out  AINT in; XPOW (0:N, 0:MM), created zero, out
+//   tables  in/out  AINT, AINT_pattern (as INTMAT notes it, or empty) in; XPOW (0:N, 0:MM),
+//                   created zero, out
 void build_XPOW(const SystemShape& shape, CoreTables& tables);
 
 // Adds the collocation rows of every equation at every node to C1.
 //   shape   in      sizes of the system
-//   tables  in/out  KEQ, PEQ, AINT, XPOW in; APOW, the powers of AINT, formed as they are
-//                   needed and kept; C1 rows EQROW(1).. added to; WRK work
+//   tables  in/out  KEQ, PEQ, AINT, AINT_pattern (as INTMAT notes it, or empty), XPOW in; APOW, the
+//                   powers of AINT, formed as they are needed and kept; C1 rows EQROW(1)..
+//                   added to; WRK work
 void assemble_collocation_rows(const SystemShape& shape, CoreTables& tables);
 
 // Adds the boundary-condition rows 1..T to C1.
 //   shape   in      sizes of the system
-//   tables  in/out  BCODE, BNODE, BCOEF, AINT, XPOW in; C1 rows 1..T added to; VEC, WRK work
+//   tables  in/out  BCODE, BNODE, BCOEF, AINT, AINT_pattern (as INTMAT notes it, or empty),
+//                   XPOW in; C1 rows 1..T added to; VEC, WRK work
 // Throws RunRejected for a code that names an order the unknown does not have, or a node
 // beyond N.
 void assemble_condition_rows(const SystemShape& shape, CoreTables& tables);
@@ -37,11 +40,12 @@ void assemble_condition_rows(const SystemShape& shape, CoreTables& tables);
 void assign_right_hand_side(const SystemShape& shape, CoreTables& tables);
 
 // Rebuilds every derivative of every unknown at every node into YSOL from the solution in RHS:
-// each lower derivative is the integral from A of the next higher one (through AINT, in VEC
-// and WRK) plus its value at A.
+// each lower derivative is the integral from A of the next higher one (through AINT) plus its
+// value at A. The unknowns integrate side by side, one pass over AINT per order
+// (VMULT_columns), each with the operations of VMULT and the sums in the order given.
 //   shape   in      sizes of the system
-//   tables  in/out  RHS (the solution), AINT in; YSOL(j,k,l), k = 0..MORD(j), out; VEC, WRK
-//                   work
+//   tables  in/out  RHS (the solution), AINT, AINT_pattern (as INTMAT notes it, or empty) in;
+//                   YSOL(j,k,l), k = 0..MORD(j), out
 void recover_derivatives(const SystemShape& shape, CoreTables& tables);
 
 }  // namespace qiro

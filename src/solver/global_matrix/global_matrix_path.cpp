@@ -28,12 +28,17 @@ void provide_global_matrix_pages(CoreTables& tables, std::int32_t NT) {
   for (std::int64_t page = 0; page < pages; ++page) entries[page * kEntriesPerPage] = 0.0;
 }
 
-// Assembles C1 and RHS from the problem tables, AINT and XPOW built first.
-void assemble(const PosedProblem& problem, CoreTables& tables) {
+// Builds AINT, notes its zero entries and builds XPOW.
+void integrate(const PosedProblem& problem, CoreTables& tables) {
   const SystemShape& shape = problem.shape;
   const double H = (problem.B - problem.A) / shape.N;
-  INTMAT(shape.N, H, problem.MDL, tables.AINT);
+  INTMAT(shape.N, H, problem.MDL, tables.AINT, tables.AINT_pattern);
   build_XPOW(shape, tables);
+}
+
+// Assembles C1 and RHS from the problem tables, AINT and XPOW.
+void assemble(const PosedProblem& problem, CoreTables& tables) {
+  const SystemShape& shape = problem.shape;
   try {
     assemble_collocation_rows(shape, tables);
   } catch (const std::bad_alloc&) {
@@ -51,13 +56,12 @@ void assemble(const PosedProblem& problem, CoreTables& tables) {
 bool solve(const SystemShape& shape, CoreTables& tables, double& condition) {
   const std::int32_t NRHS = 1;
   std::int32_t KWJ = 0;
-  const double ANORM = matrix_one_norm(shape.NT, tables.C1);
   // The solve's team: the processors free now, which the assembly may have left others.
   use_free_processors(shape.NT);
-  LINSOL(shape.NT, NRHS, tables.C1, tables.RHS, kPivotThreshold, KWJ);
-  if (KWJ == 1) return false;
-  condition = linsol_condition(shape.NT, tables.C1, ANORM);
-  return true;
+  const double ANORM = matrix_one_norm(shape.NT, tables.C1);
+  linsol_with_condition(shape.NT, NRHS, tables.C1, tables.RHS, kPivotThreshold, KWJ, ANORM,
+                        condition);
+  return KWJ == 0;
 }
 
 }  // namespace
@@ -68,6 +72,9 @@ std::optional<Table<double, 3>> solve_by_global_matrix(PosedProblem& problem, St
   CoreTables tables =
       create_solve_tables(shape, std::exchange(problem.tables, {}), SolvePath::kGlobalMatrix);
   provide_global_matrix_pages(tables, shape.NT);
+  clock.end_stage(&StageTimes::tables);
+  integrate(problem, tables);
+  clock.end_stage(&StageTimes::integration);
   assemble(problem, tables);
   clock.end_stage(&StageTimes::assembly);
   const bool solved = solve(shape, tables, condition);

@@ -17,7 +17,8 @@ namespace qiro {
 // rows, solves by LINSOL with pivot threshold kPivotThreshold, and rebuilds every derivative
 // of every unknown at every node.
 //   problem    in/out  A, B, MDL, shape in; tables in, taken over: empty on return
-//   clock      in/out  the end of the assembly, of the solve and of the recovery, in turn
+//   clock      in/out  the end of the tables, of the integration matrix, of the assembly, of
+//                      the solve and of the recovery, in turn
 //   condition  out     the 1-norm condition number of C1, estimated from LINSOL's factors
 //                      (linsol_condition), when the system is not singular
 // Returns YSOL (1:R, 0:MM, 0:N), YSOL(j,k,l) derivative k of unknown j at node l for
