@@ -42,6 +42,8 @@ using TermsOf = std::map<ex, GiNaC::exvector, GiNaC::ex_is_less>;
 bool add_linear_term(const ex& term, const SymbolSet& unknowns, TermsOf& coefficients) {
   for (const ex& u : unknowns) {
     if (!term.has(u)) continue;
+    // A power of an unknown whose exponent is not an integer (y1^y2, y1^(1/2)) has no degree.
+    if (!term.is_polynomial(u)) return false;
     if (term.degree(u) == 1 && term.ldegree(u) == 1) {
       const ex coefficient = term.coeff(u, 1);
       if (!holds_unknown(coefficient, unknowns)) {

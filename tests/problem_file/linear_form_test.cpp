@@ -53,6 +53,10 @@ TEST(LinearForm, EachTermThatIsNotLinearIsNamed) {
       {y2 + GiNaC::pow(x + y, 2), {y, y2}, "equation 1",
        "QIRO-PROBLEM.DAT:1: equation 1 is not linear: y1^2"},
       {y2 + x / y, {y, y2}, "equation 1", "QIRO-PROBLEM.DAT:1: equation 1 is not linear: x*y1^(-1)"},
+      {y2 + GiNaC::pow(y2, -y), {y, y2}, "equation 1",
+       "QIRO-PROBLEM.DAT:1: equation 1 is not linear: y1''^(-1*y1)"},
+      {y2 + GiNaC::pow(y, GiNaC::numeric(1, 2)), {y, y2}, "equation 1",
+       "QIRO-PROBLEM.DAT:1: equation 1 is not linear: y1^(1/2)"},
       {at_a * at_b, {at_a, at_b}, "condition 1",
        "QIRO-PROBLEM.DAT:1: condition 1 is not linear: y1(A)*y1(B)"},
   };
