@@ -4,7 +4,8 @@ and every example (the heat chain at R = 10 and R = 100), at the targets 1e-6 an
 largest error, qiro's smallest N for each of its rules (MDL 1 and 2 on the dense path and with
 --sparse, --order 6 and --order 8) against solve_bvp's smallest fixed equal mesh and its
 adaptive mesh; beside the program runs, qiro.solve (the Python module) called in this process
-at the same rules and N; the errors against the closed forms, the times and the nodes. Then,
+at the same rules and N, and solve_bvp's fastest setting also as a whole process; the errors
+against the closed forms, the times and the nodes. Then,
 for orders 6 and 8, the errors as N doubles, to show where rounding takes over. Writes the
 tables to doc/cost-to-accuracy.md (or the file given) and prints them.
 
@@ -12,6 +13,8 @@ Usage: /usr/bin/python3 scripts/bench-vs-scipy.py [--small] [BUILD_DIR [OUTPUT]]
        (defaults: build next to this script's folder, doc/cost-to-accuracy.md; with --small
        the built-in problem and the forced oscillator at 1e-6 alone, printed, and written only
        to an OUTPUT given)
+       /usr/bin/python3 scripts/bench-vs-scipy.py --solve-bvp-once PROBLEM MESH TOL MAX_NODES
+       (the process the script times as solve_bvp's whole process: one problem, one call)
 
 Needs Debian's python3-scipy (the benchmark only; nothing else of the project uses SciPy) and
 the programs qiro, qiro-example-forced_oscillator, qiro-example-foundation_beam,
@@ -39,6 +42,16 @@ What is measured:
           solve_bvp: the call alone, inside this process (no interpreter start, no import),
           best of several, with vectorised right-hand sides and analytic Jacobians (its
           fastest use).
+  process solve_bvp as a whole process, at its fastest setting (the faster call of fixed and
+          adaptive): this script run again by the same interpreter with --solve-bvp-once,
+          which imports NumPy and SciPy, defines the one problem by the same functions as the
+          call, calls solve_bvp once at the call's setting and mesh and exits, from start to
+          exit, the median of nine runs (three from 1 s); in turn with it, the interpreter
+          importing NumPy and SciPy's integrate alone (python3 -c "import numpy,
+          scipy.integrate"). The headline sets qiro's fastest program run against it (process
+          against process), qiro.solve at that run's rule and N and at its own fastest rule and
+          N against the solve_bvp call (call against call), and the program run against the
+          call (whole process against call).
   fixed   solve_bvp on an equal mesh of m nodes with a tolerance so large that it never
           refines (one Newton step solves the linear collocation equations), the smallest m
           that meets the target.
@@ -51,6 +64,7 @@ import math
 import os
 import platform
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -266,9 +280,16 @@ def beam_problem():
     return p
 
 
-PROBLEMS = [builtin_problem(), oscillator_problem(), bessel_problem(), heat_chain_problem(),
-            heat_chain_problem(R=100), beam_problem()]
-SMALL_PROBLEMS = [builtin_problem(), oscillator_problem()]
+PROBLEMS = (builtin_problem, oscillator_problem, bessel_problem, heat_chain_problem,
+            lambda: heat_chain_problem(R=100), beam_problem)  # made by index where used
+SMALL_PROBLEMS = (0, 1)
+
+
+def make_problem(index):
+    """Problem number INDEX of PROBLEMS, knowing its index (for the whole-process runs)."""
+    problem = PROBLEMS[index]()
+    problem.index = index
+    return problem
 
 
 def best_of_several(once):
@@ -460,7 +481,8 @@ def scipy_fixed(problem, target):
     sol, _ = scipy_solve(problem, mesh, 1e3, mesh)
     setting = f"m = {mesh}" + (" per half" if hasattr(problem, "nodes") else "")
     return {"nodes": scipy_nodes(problem, sol), "error": error,
-            "time": scipy_best_time(problem, mesh, 1e3, mesh), "setting": setting}
+            "time": scipy_best_time(problem, mesh, 1e3, mesh), "setting": setting,
+            "call": (mesh, 1e3, mesh), "mesh nodes": sol.x.size}
 
 
 def scipy_adaptive(problem, target):
@@ -473,8 +495,55 @@ def scipy_adaptive(problem, target):
             mesh = 10 if problem.states != 8 else 6
             return {"nodes": scipy_nodes(problem, sol), "error": error,
                     "time": scipy_best_time(problem, mesh, tol, 1_000_000),
-                    "setting": f"tol = {tol:.0e}"}
+                    "setting": f"tol = {tol:.0e}", "call": (mesh, tol, 1_000_000),
+                    "mesh nodes": sol.x.size}
     return None
+
+
+def solve_once(index, mesh, tol, max_nodes):
+    """The process that solve_bvp's whole-process time measures: problem INDEX defined, solved
+    once from MESH equal nodes at TOL and MAX_NODES, its status and mesh nodes printed."""
+    sol, _ = scipy_solve(make_problem(index), mesh, tol, max_nodes)
+    print(sol.status, sol.x.size)
+
+
+def timed_process(command):
+    """(seconds, standard output) of COMMAND run from start to exit."""
+    start = time.perf_counter()
+    result = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    elapsed = time.perf_counter() - start
+    if result.returncode != 0:
+        raise RuntimeError(f"{' '.join(command)}: exit {result.returncode}: "
+                           f"{result.stderr.strip()}")
+    return elapsed, result.stdout
+
+
+IMPORT_ALONE = [sys.executable, "-c", "import numpy, scipy.integrate"]
+
+
+def scipy_whole_process(problem, result):
+    """solve_bvp at the setting of RESULT as a whole process: this script run again by this
+    interpreter (it imports NumPy and SciPy, defines the problem and calls solve_bvp once, as
+    the call measured in this process does), each run checked to end with the status and mesh
+    of the call in this process; and, run in turn with it, the interpreter importing NumPy and
+    SciPy's integrate alone. Nine runs of each (three where the first takes 1 s or more);
+    {median, least, import median, import least} of their seconds from start to exit."""
+    mesh, tol, max_nodes = result["call"]
+    command = [sys.executable, os.path.abspath(__file__), "--solve-bvp-once", str(problem.index),
+               str(mesh), repr(tol), str(max_nodes)]
+
+    def solve():
+        elapsed, output = timed_process(command)
+        if output.split() != ["0", str(result["mesh nodes"])]:
+            raise RuntimeError(f"{' '.join(command)}: status and mesh {output.strip()!r}, not "
+                               f"0 and the call's {result['mesh nodes']}")
+        return elapsed
+    solves, imports = [solve()], [timed_process(IMPORT_ALONE)[0]]
+    for _ in range(8 if solves[0] < 1 else 2):
+        solves.append(solve())
+        imports.append(timed_process(IMPORT_ALONE)[0])
+    return {"median": statistics.median(solves), "least": min(solves),
+            "import median": statistics.median(imports), "import least": min(imports)}
 
 
 # ---------------------------------------------------------------------------------------------
@@ -573,6 +642,11 @@ def empty_process_time():
     return min(times)
 
 
+def format_ratio(ratio):
+    """A ratio to two decimals, or to two digits where it is below 0.1."""
+    return f"{ratio:.2f}" if ratio >= 0.1 else f"{ratio:.2g}"
+
+
 def format_ms(seconds):
     ms = seconds * 1e3
     return f"{ms:.3g}" if ms < 100 else f"{ms:,.0f}"
@@ -611,37 +685,95 @@ def problem_table(problem, target, rows, fastest_scipy, empty):
     return lines
 
 
-def headline_row(problem, target, program_rows, module_rows, scipy_results, empty, module):
-    """The headline's row of one problem at one target: qiro's fastest program run, qiro.solve
-    at its rule and N, solve_bvp's fastest setting; or None where a side has nothing."""
+def fastest_call(module_rows, target):
+    """(label, result) of the fastest qiro.solve row whose error meets TARGET (each rule at its
+    smallest N, the program's), or (None, None) where none does."""
+    meeting = [(label, result) for label, result, _ in module_rows if result["error"] <= target]
+    return min(meeting, key=lambda row: row[1]["time"], default=(None, None))
+
+
+def headline_row(problem, target, program_rows, module_rows, fastest_scipy, process, empty,
+                 module):
+    """The headline's row of one problem at one target, or None where a side has nothing:
+    qiro's fastest program run against FASTEST_SCIPY (solve_bvp's fastest setting) run as the
+    whole PROCESS; qiro.solve at that run's rule and N and at its own fastest rule and N against
+    the solve_bvp call; the program run against the call."""
     ran = [(label, result) for label, result, _ in program_rows if result]
-    reached = [result for result in scipy_results if result]
-    if not ran or not reached:
+    if not ran or fastest_scipy is None:
         return None
     label, best = min(ran, key=lambda row: row[1]["time"])
-    which = min(reached, key=lambda result: result["time"])
+    call = fastest_scipy["time"]
     above = max(best["time"] - empty, 0.0)
     cells = [problem.name, f"{target:.0e}", f"{label}, {best['setting']}",
-             format_ms(best["time"]), format_ms(above)]
+             format_ms(best["time"]), format_ms(above), fastest_scipy["setting"],
+             format_ms(process["median"]), format_ratio(best["time"] / process["median"]),
+             format_ms(call)]
     if module:
-        call = dict((row[0], row[1]) for row in module_rows)[IN_PROCESS + label]
-        cells += ["the same rule and N", format_ms(call["time"])]
-    cells += [which["setting"], format_ms(which["time"]), f"{best['time'] / which['time']:.2f}",
-              f"{above / which['time']:.2f}"]
-    if module:
-        cells.append(f"{call['time'] / which['time']:.2f}")
+        same = dict((row[0], row[1]) for row in module_rows)[IN_PROCESS + label]
+        cells += [format_ms(same["time"]), format_ratio(same["time"] / call)]
+        own_label, own = fastest_call(module_rows, target)
+        cells += ([f"{own_label[len(IN_PROCESS):]}, {own['setting']}", format_ms(own["time"]),
+                   format_ratio(own["time"] / call)] if own else ["none meets the target", "",
+                                                                 ""])
+    cells += [format_ratio(best["time"] / call), format_ratio(above / call)]
     return "| " + " | ".join(cells) + " |"
 
 
+def headline_text(module):
+    """The lines above the headline: which of its columns compare what."""
+    call = ("- Call against call: qiro.solve called in this process, at the rule and N of "
+            "qiro's fastest program run and at its own fastest rule and N (the fastest of its "
+            "rows below, each rule at its smallest N that meets the target, the program's), "
+            "against the solve_bvp call at solve_bvp's fastest setting in this process; each "
+            "the least of several calls. Columns call / call." if module else
+            "- Call against call: left out with qiro.solve (see above).")
+    return [
+        "Each row takes qiro's fastest program run and solve_bvp's fastest setting (the faster "
+        "call of its fixed mesh and its adaptive settings) at one problem and target, and "
+        "compares them three ways:",
+        "",
+        "- Process against process: qiro's fastest program run, a whole process (start, "
+        "input file, solve, report file, exit; the least of several runs), against solve_bvp "
+        "at its fastest setting as a whole process (an interpreter that imports NumPy and "
+        "SciPy, defines the problem, calls solve_bvp once and exits; the median of several "
+        "runs). Column process / process.",
+        call,
+        "- Whole process against call: qiro's fastest program run against the solve_bvp call "
+        "in this process, the ratio of the tables of every rule and setting below; and the "
+        "same run less an empty process against the call. Columns whole process / call and "
+        "above an empty process / call.",
+    ]
+
+
 def headline_header(module):
-    if not module:
-        return ["| problem | target | qiro's fastest | time (ms) | above an empty process (ms) | "
-                "solve_bvp's fastest | time (ms) | ratio | ratio above an empty process |",
-                "|---|---|---|---:|---:|---|---:|---:|---:|"]
-    return ["| problem | target | qiro's fastest program run | time (ms) | above an empty "
-            "process (ms) | qiro.solve in process | time (ms) | solve_bvp's fastest | "
-            "time (ms) | ratio | ratio above an empty process | ratio in process |",
-            "|---|---|---|---:|---:|---|---:|---|---:|---:|---:|---:|"]
+    process = ["problem", "target", "qiro's fastest program run", "time (ms)",
+               "above an empty process (ms)", "solve_bvp's fastest",
+               "solve_bvp's fastest as a whole process (ms)", "process / process",
+               "solve_bvp call (ms)"]
+    call = ["qiro.solve at the program run's rule and N (ms)", "call / call, same rule and N",
+            "qiro.solve's fastest", "time (ms)", "call / call, qiro.solve's fastest"]
+    whole = ["whole process / call", "above an empty process / call"]
+    names = process + (call if module else []) + whole
+    texts = {"problem", "target", "qiro's fastest program run", "solve_bvp's fastest",
+             "qiro.solve's fastest"}
+    return ["| " + " | ".join(names) + " |",
+            "|" + "|".join("---" if name in texts else "---:" for name in names) + "|"]
+
+
+def process_table(processes):
+    """The lines of the table of solve_bvp's fastest setting as a whole process: PROCESSES
+    holds (problem, target, fastest setting, process) of every headline row."""
+    lines = ["| problem | target | solve_bvp's fastest | call (ms) | whole process, median (ms) "
+             "| least (ms) | the import alone, median (ms) | least (ms) | median above the "
+             "import alone's (ms) |",
+             "|---|---|---|---:|---:|---:|---:|---:|---:|"]
+    for problem, target, fastest_scipy, process in processes:
+        lines.append(f"| {problem.name} | {target:.0e} | {fastest_scipy['setting']} | "
+                     f"{format_ms(fastest_scipy['time'])} | {format_ms(process['median'])} | "
+                     f"{format_ms(process['least'])} | {format_ms(process['import median'])} | "
+                     f"{format_ms(process['import least'])} | "
+                     f"{format_ms(process['median'] - process['import median'])} |")
+    return lines
 
 
 def largest_disagreement(module_rows):
@@ -662,17 +794,27 @@ def arguments():
                         "doc/cost-to-accuracy.md; with --small none)")
     parser.add_argument("--small", action="store_true", help="the built-in problem and the "
                         "forced oscillator at 1e-6 alone, the rounding table to N = 40")
+    parser.add_argument("--solve-bvp-once", nargs=4, metavar=("PROBLEM", "MESH", "TOL",
+                        "MAX_NODES"), help="solve problem number PROBLEM (0..5, as "
+                        "BENCH_PROBLEMS counts) once by solve_bvp from MESH equal nodes at TOL "
+                        "and MAX_NODES, print its status and mesh nodes and exit: the process "
+                        "of solve_bvp's whole-process times")
     return parser.parse_args()
 
 
 def main():
     started = time.perf_counter()
     options = arguments()
-    problems, targets, sizes = PROBLEMS, TARGETS, ROUNDING_N
+    if options.solve_bvp_once:
+        index, mesh, tol, max_nodes = options.solve_bvp_once
+        solve_once(int(index), int(mesh), float(tol), int(max_nodes))
+        return
+    indices, targets, sizes = range(len(PROBLEMS)), TARGETS, ROUNDING_N
     if options.small:
-        problems, targets, sizes = SMALL_PROBLEMS, TARGETS[:1], ROUNDING_N[:3]
+        indices, targets, sizes = SMALL_PROBLEMS, TARGETS[:1], ROUNDING_N[:3]
     if os.environ.get("BENCH_PROBLEMS"):  # a subset by index, for trying the script out
-        problems = [PROBLEMS[int(i)] for i in os.environ["BENCH_PROBLEMS"].split(",")]
+        indices = [int(i) for i in os.environ["BENCH_PROBLEMS"].split(",")]
+    problems = [make_problem(index) for index in indices]
     build = os.path.abspath(options.build or os.path.join(SOURCE, "build"))
     output = options.output or (None if options.small
                                 else os.path.join(SOURCE, "doc", "cost-to-accuracy.md"))
@@ -681,7 +823,7 @@ def main():
     in_process = InProcess(module) if module else None
     loads = [os.getloadavg()[0]]
     empty = empty_process_time()
-    body, headline, every_module_row = [], [], []
+    body, headline, every_module_row, processes = [], [], [], []
     for problem in problems:
         for target in targets:
             print(f"{problem.name}, {target:.0e}", file=sys.stderr, flush=True)
@@ -694,18 +836,26 @@ def main():
             adaptive = scipy_adaptive(problem, target)
             scipy_rows = [("solve_bvp fixed mesh", fixed, "" if fixed else "not reached"),
                           ("solve_bvp adaptive", adaptive, "" if adaptive else "not reached")]
-            fastest_scipy = min((r["time"] for r in (fixed, adaptive) if r), default=None)
+            fastest_scipy = min((r for r in (fixed, adaptive) if r), default=None,
+                                key=lambda result: result["time"])
             body += problem_table(problem, target, program_rows + module_rows + scipy_rows,
-                                  fastest_scipy, empty)
-            row = headline_row(problem, target, program_rows, module_rows, (fixed, adaptive),
-                               empty, module)
-            if row:
-                headline.append(row)
+                                  fastest_scipy["time"] if fastest_scipy else None, empty)
+            if fastest_scipy:
+                process = scipy_whole_process(problem, fastest_scipy)
+                processes.append((problem, target, fastest_scipy, process))
+                row = headline_row(problem, target, program_rows, module_rows, fastest_scipy,
+                                   process, empty, module)
+                if row:
+                    headline.append(row)
     print("rounding", file=sys.stderr, flush=True)
     loads.append(os.getloadavg()[0])
     rounding = rounding_table(qiro, problems, sizes)
     loads.append(os.getloadavg()[0])
     minutes = (time.perf_counter() - started) / 60
+    import_medians = [process["import median"] for _, _, _, process in processes]
+    import_range = (f"from {format_ms(min(import_medians))} to {format_ms(max(import_medians))} "
+                    "ms, the medians of the rows of the table of solve_bvp as a whole process"
+                    if import_medians else "no time here: no row reached the target")
     if module:
         difference, relative, all_agree = largest_disagreement(every_module_row)
         module_text = [
@@ -722,11 +872,6 @@ def main():
             + (", every row within 1e-3 of the program's error or both at rounding." if all_agree
                else "; the rows marked with the program's error are further apart than "
                "rounding."),
-            "",
-            "So the tables give the whole-process comparison (qiro's programs against the "
-            "solve_bvp call) and the call-against-call one (qiro.solve against the solve_bvp "
-            "call). In the headline, qiro.solve runs at the rule and N of qiro's fastest "
-            "program run.",
             "",
             "The module poses the problem from its text, as `qiro-expr` does, where each program "
             "calls its compiled problem routine: where posing the text weighs (the heat chain, "
@@ -750,13 +895,21 @@ def main():
         f"ratios, taken in one run, are what to read); Python {platform.python_version()}, "
         f"SciPy {scipy.__version__}, NumPy {np.__version__}. An empty process (`/bin/true`) "
         f"started the same way takes {format_ms(empty)} ms: it is part of every time of a qiro "
-        "program and of no solve_bvp or qiro.solve time.",
+        "program and of no solve_bvp call or qiro.solve time. The interpreter importing NumPy "
+        f"and SciPy's integrate alone (`{' '.join(IMPORT_ALONE[:2])} \"{IMPORT_ALONE[2]}\"`) "
+        f"takes {import_range}: it is part of every time of solve_bvp as a whole process.",
         "",
         "The error is the largest absolute difference from the closed form over every "
         "derivative qiro prints (orders 0..MORD(j) of every unknown) at every node; for "
         "solve_bvp the same derivatives at its mesh nodes. The time of a qiro program is the "
         "whole process (input, solve, report file), best of several; solve_bvp's the call "
-        "alone, best of several, with vectorised functions and analytic Jacobians. qiro's N "
+        "alone, best of several, with vectorised functions and analytic Jacobians. solve_bvp "
+        "as a whole process, at its fastest setting: this script run again by the same "
+        "interpreter (`--solve-bvp-once`), which imports NumPy and SciPy (and the few standard "
+        "modules of the script), defines the one problem with the same functions as the call "
+        "in this process, calls solve_bvp once at that setting from the same mesh, and exits; "
+        "from start to exit, the median of nine runs (three where a run takes 1 s or more), "
+        "each checked to end with the call's status and mesh. qiro's N "
         "is the smallest that meets the target; the local-rule runs (--sparse, --order) "
         f"stop at NT = (N + 1) R + T <= {SPARSE_LARGEST_NT:,}, and are not run where the "
         "errors of coarser grids predict more by the rule's order; the dense path is run at "
@@ -768,7 +921,15 @@ def main():
         "",
         "## Headline: qiro's fastest rule against solve_bvp's fastest setting",
         "",
-    ] + headline_header(module) + headline + ["", "## Every rule and setting"] + body + [
+    ] + headline_text(module) + [""] + headline_header(module) + headline + [
+        "",
+        "## solve_bvp as a whole process",
+        "",
+        "solve_bvp's fastest setting of every headline row as a whole process, beside the call "
+        "in this process, and the interpreter importing NumPy and SciPy's integrate alone, "
+        "run in turn with it.",
+        "",
+    ] + process_table(processes) + ["", "## Every rule and setting"] + body + [
         "",
         "## Where rounding takes over for orders 6 and 8",
         "",

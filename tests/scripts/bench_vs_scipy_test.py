@@ -1,11 +1,13 @@
 """scripts/bench-vs-scipy.py --small against this build: every rule of qiro and both settings
 of solve_bvp meet the target, qiro.solve in the process gives the program's error at every
-program rule (--order included) and N, and the headline gives the whole-process and the
-in-process comparison, the call at the rule and N of qiro's fastest program run;
-its search finds the smallest N of an error of known order and runs nothing beyond its bound,
-the beam's text at an odd N poses the program's problem, and a build without the module
-leaves the in-process columns out with a note. SciPy is a package of the benchmarks alone
-(scripts/install-dependencies.sh --bench): without it these tests are skipped."""
+program rule (--order included) and N, and the headline gives the process-against-process,
+the call-against-call and the whole-process-against-call comparisons, each ratio from the
+times of its row and each time from the tables below; its search finds the smallest N of an
+error of known order and runs nothing beyond its bound, its process of one solve_bvp call
+ends with the call's status and mesh, the beam's text at an odd N poses the program's
+problem, and a build without the module leaves the in-process columns out with a note.
+SciPy is a package of the benchmarks alone (scripts/install-dependencies.sh --bench):
+without it these tests are skipped."""
 import importlib.util
 import os
 import tempfile
@@ -29,6 +31,12 @@ def number(cell):
 
 def rows_by_label(text, title):
     return {row[0]: row for row in table_rows(text, f"### {title}, error at most 1e-06")}
+
+
+def shown_ratio_delta(ratio):
+    """How far a ratio shown to two decimals (two digits below 0.1) of two times shown to
+    three digits may be from their quotient."""
+    return 0.02 * ratio + (0.006 if ratio >= 0.1 else 0.0)
 
 
 @unittest.skipUnless(HAVE_SCIPY, WITHOUT_SCIPY)
@@ -70,24 +78,46 @@ class BenchVsScipySmall(unittest.TestCase):
         self.assertIn("every row within 1e-3 of the program's error or both at rounding",
                       self.text)
 
-    def test_the_headline_gives_both_comparisons(self):
+    def assertRatio(self, cell, numerator, denominator, row):
+        ratio = numerator / denominator
+        self.assertAlmostEqual(float(cell), ratio, delta=shown_ratio_delta(ratio), msg=row)
+
+    def test_the_headline_gives_every_comparison(self):
+        for name in ("Process against process", "Call against call",
+                     "Whole process against call"):
+            self.assertIn(f"- {name}: ", self.text)
         rows = table_rows(self.text, "## Headline")
+        processes = {row[0]: row for row in table_rows(self.text, "## solve_bvp as a whole")}
         self.assertEqual([row[0] for row in rows], SMALL_TITLES)
+        self.assertEqual(list(processes), SMALL_TITLES)
         for row in rows:
-            self.assertEqual(len(row), 12 if MODULE_BUILT else 9, row)
-            program, scipy = number(row[3]), number(row[-4 if MODULE_BUILT else -3])
-            # The ratio is the two times of its row, each shown to three digits.
-            self.assertAlmostEqual(float(row[-3 if MODULE_BUILT else -2]), program / scipy,
-                                   delta=0.01 * program / scipy + 0.01, msg=row)
+            self.assertEqual(len(row), 16 if MODULE_BUILT else 11, row)
+            table = rows_by_label(self.text, row[0])
+            program, above, setting = number(row[3]), number(row[4]), row[5]
+            process, call = number(row[6]), number(row[8])
+            # solve_bvp's fastest setting is the faster of its two rows, and its process is
+            # the whole-process table's row at that setting.
+            scipy_rows = [table["solve_bvp fixed mesh"], table["solve_bvp adaptive"]]
+            fastest = min(scipy_rows, key=lambda scipy_row: number(scipy_row[4]))
+            self.assertEqual((fastest[1], fastest[4]), (setting, row[8]), row)
+            self.assertEqual(processes[row[0]][2:5], [setting, row[8], row[6]], row)
+            self.assertRatio(row[7], program, process, row)  # process against process
+            self.assertRatio(row[-2], program, call, row)  # whole process against call
+            self.assertRatio(row[-1], above, call, row)
             if MODULE_BUILT:
-                # The call is the table's qiro.solve row at the fastest program run's rule.
-                self.assertEqual(row[5], "the same rule and N", row)
-                rule, setting = row[2].split(", ", 1)
-                call_row = rows_by_label(self.text, row[0])["qiro.solve, " + rule]
-                self.assertEqual((call_row[1], call_row[4]), (setting, row[6]), row)
-                called = number(row[6])
-                self.assertAlmostEqual(float(row[-1]), called / scipy,
-                                       delta=0.01 * called / scipy + 0.01, msg=row)
+                # Call against call: the table's qiro.solve row at the fastest program run's
+                # rule, and the fastest of the table's qiro.solve rows.
+                rule, program_setting = row[2].split(", ", 1)
+                same = table["qiro.solve, " + rule]
+                self.assertEqual((same[1], same[4]), (program_setting, row[9]), row)
+                self.assertRatio(row[10], number(row[9]), call, row)
+                calls = [table["qiro.solve, " + rule] for rule in PROGRAM_RULES]
+                least = min(number(called[4]) for called in calls)
+                own_rule, own_setting = row[11].split(", ", 1)
+                own = table["qiro.solve, " + own_rule]
+                self.assertEqual((own[1], number(own[4])), (own_setting, least), row)
+                self.assertEqual(row[12], own[4], row)
+                self.assertRatio(row[13], least, call, row)
 
 
 @unittest.skipUnless(HAVE_SCIPY, WITHOUT_SCIPY)
@@ -123,7 +153,22 @@ class BenchVsScipyParts(unittest.TestCase):
         self.assertIn("cannot import qiro's Python module", why)
         header = self.bench.headline_header(None)
         self.assertNotIn("qiro.solve", header[0])
-        self.assertEqual(header[0].count("|") - 1, 9)
+        self.assertIn("process / process", header[0])
+        self.assertEqual(header[0].count("|") - 1, 11)
+        self.assertEqual(header[1].count("|") - 1, 11)
+
+    def test_one_solve_as_a_process_ends_with_the_calls_status_and_mesh(self):
+        # The forced oscillator on a fixed mesh of 23 nodes, and the built-in problem refined
+        # from 10 nodes to the tolerance 1e-3: the process prints what the call in this
+        # process ends with.
+        for index, mesh, tol, max_nodes in ((1, 23, 1e3, 23), (0, 10, 1e-3, 1_000_000)):
+            sol, _ = self.bench.scipy_solve(self.bench.make_problem(index), mesh, tol,
+                                            max_nodes)
+            self.assertEqual(sol.status, 0)
+            process = run_script(BENCH_VS_SCIPY, "--solve-bvp-once", str(index), str(mesh),
+                                 repr(tol), str(max_nodes))
+            self.assertEqual(process.returncode, 0, process.stderr)
+            self.assertEqual(process.stdout.split(), ["0", str(sol.x.size)], index)
 
     @unittest.skipUnless(MODULE_BUILT, "the build has no Python module")
     def test_the_beam_text_poses_the_programs_problem_at_an_odd_N(self):
