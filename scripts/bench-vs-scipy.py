@@ -739,8 +739,9 @@ def headline_text(module):
         "runs). Column process / process.",
         call,
         "- Whole process against call: qiro's fastest program run against the solve_bvp call "
-        "in this process, the ratio of the tables of every rule and setting below; and the "
-        "same run less an empty process against the call. Columns whole process / call and "
+        "in this process, as the ratios in the tables of every rule and setting below give "
+        "it; and the same run less an empty process against the call. Columns whole process "
+        "/ call and "
         "above an empty process / call.",
     ]
 
@@ -764,7 +765,7 @@ def process_table(processes):
     """The lines of the table of solve_bvp's fastest setting as a whole process: PROCESSES
     holds (problem, target, fastest setting, process) of every headline row."""
     lines = ["| problem | target | solve_bvp's fastest | call (ms) | whole process, median (ms) "
-             "| least (ms) | the import alone, median (ms) | least (ms) | median above the "
+             "| least (ms) | the import alone, median (ms) | least (ms) | median less the "
              "import alone's (ms) |",
              "|---|---|---|---:|---:|---:|---:|---:|---:|"]
     for problem, target, fastest_scipy, process in processes:
