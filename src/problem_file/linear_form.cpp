@@ -14,11 +14,25 @@ using GiNaC::ex;
 
 namespace {
 
-bool holds_unknown(const ex& e, const SymbolSet& unknowns) {
-  for (const ex& u : unknowns) {
-    if (e.has(u)) return true;
+void add_symbols(const ex& e, SymbolSet& symbols) {
+  if (GiNaC::is_a<GiNaC::symbol>(e)) {
+    symbols.insert(e);
+    return;
   }
-  return false;
+  for (std::size_t i = 0; i < e.nops(); ++i) add_symbols(e.op(i), symbols);
+}
+
+// The first of UNKNOWNS (in their order) among SYMBOLS, null where there is none.
+const ex* first_unknown(const SymbolSet& symbols, const SymbolSet& unknowns) {
+  for (const ex& s : symbols) {
+    const auto found = unknowns.find(s);
+    if (found != unknowns.end()) return &*found;
+  }
+  return nullptr;
+}
+
+bool holds_unknown(const ex& e, const SymbolSet& unknowns) {
+  return first_unknown(symbols_of(e), unknowns) != nullptr;
 }
 
 // The terms of EXPANDED in the order of their texts, so that the term a message names is
@@ -37,21 +51,19 @@ std::vector<std::pair<std::string, ex>> terms_by_text(const ex& expanded) {
 
 using TermsOf = std::map<ex, GiNaC::exvector, GiNaC::ex_is_less>;
 
-// Adds the factor of TERM to the terms of the coefficient of the first unknown it holds; false
-// where it is not that unknown to the first power times a factor free of unknowns.
-bool add_linear_term(const ex& term, const SymbolSet& unknowns, TermsOf& coefficients) {
-  for (const ex& u : unknowns) {
-    if (!term.has(u)) continue;
-    // A power of an unknown whose exponent is not an integer (y1^y2, y1^(1/2)) has no degree.
-    if (!term.is_polynomial(u)) return false;
-    if (term.degree(u) == 1 && term.ldegree(u) == 1) {
-      const ex coefficient = term.coeff(u, 1);
-      if (!holds_unknown(coefficient, unknowns)) {
-        coefficients[u].push_back(coefficient);
-        return true;
-      }
+// Adds the factor of TERM, which holds the unknown U (the first of UNKNOWNS it holds), to the
+// terms of the coefficient of U; false where it is not U to the first power times a factor free
+// of unknowns.
+bool add_linear_term(const ex& term, const ex& u, const SymbolSet& unknowns,
+                     TermsOf& coefficients) {
+  // A power of an unknown whose exponent is not an integer (y1^y2, y1^(1/2)) has no degree.
+  if (!term.is_polynomial(u)) return false;
+  if (term.degree(u) == 1 && term.ldegree(u) == 1) {
+    const ex coefficient = term.coeff(u, 1);
+    if (!holds_unknown(coefficient, unknowns)) {
+      coefficients[u].push_back(coefficient);
+      return true;
     }
-    return false;
   }
   return false;
 }
@@ -64,11 +76,12 @@ std::optional<LinearForm> split_linear(const ex& expanded, const SymbolSet& unkn
   TermsOf coefficients;
   GiNaC::exvector rest;
   for (const auto& [text, term] : terms_by_text(expanded)) {
-    if (!holds_unknown(term, unknowns)) {
+    const ex* u = first_unknown(symbols_of(term), unknowns);
+    if (u == nullptr) {
       rest.push_back(term);
       continue;
     }
-    if (!add_linear_term(term, unknowns, coefficients)) {
+    if (!add_linear_term(term, *u, unknowns, coefficients)) {
       nonlinear = text;
       return std::nullopt;
     }
@@ -79,6 +92,12 @@ std::optional<LinearForm> split_linear(const ex& expanded, const SymbolSet& unkn
 }
 
 }  // namespace
+
+SymbolSet symbols_of(const ex& e) {
+  SymbolSet symbols;
+  add_symbols(e, symbols);
+  return symbols;
+}
 
 LinearForm linear_form(const ex& expanded, const SymbolSet& unknowns, const std::string& what,
                        int line) {

@@ -14,6 +14,10 @@ namespace qiro::problem_file {
 using SymbolSet = std::set<GiNaC::ex, GiNaC::ex_is_less>;
 using Coefficients = std::map<GiNaC::ex, GiNaC::ex, GiNaC::ex_is_less>;
 
+// The symbols that E holds, those for which E.has() is true, found in one walk through E (a
+// has() walks E once for each symbol it is asked about).
+SymbolSet symbols_of(const GiNaC::ex& e);
+
 struct LinearForm {
   Coefficients coefficients;  // of each unknown that has a term
   GiNaC::ex rest;             // the terms without an unknown
