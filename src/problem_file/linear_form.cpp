@@ -35,18 +35,20 @@ bool holds_unknown(const ex& e, const SymbolSet& unknowns) {
   return first_unknown(symbols_of(e), unknowns) != nullptr;
 }
 
-// The terms of EXPANDED in the order of their texts, so that the term a message names is
-// always the same.
-std::vector<std::pair<std::string, ex>> terms_by_text(const ex& expanded) {
-  std::vector<std::pair<std::string, ex>> terms;
-  const std::size_t count = GiNaC::is_a<GiNaC::add>(expanded) ? expanded.nops() : 1;
-  for (std::size_t t = 0; t < count; ++t) {
-    const ex term = GiNaC::is_a<GiNaC::add>(expanded) ? expanded.op(t) : expanded;
-    terms.emplace_back(shown_text(term), term);
-  }
-  std::sort(terms.begin(), terms.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+// The terms of EXPANDED.
+GiNaC::exvector terms_of(const ex& expanded) {
+  if (!GiNaC::is_a<GiNaC::add>(expanded)) return {expanded};
+  GiNaC::exvector terms;
+  for (std::size_t t = 0; t < expanded.nops(); ++t) terms.push_back(expanded.op(t));
   return terms;
+}
+
+// The first of TERMS in the order of their texts, so that the term a message names never
+// depends on the order in which the algebra keeps them.
+std::string first_by_text(const GiNaC::exvector& terms) {
+  std::string first = shown_text(terms.front());
+  for (std::size_t t = 1; t < terms.size(); ++t) first = std::min(first, shown_text(terms[t]));
+  return first;
 }
 
 using TermsOf = std::map<ex, GiNaC::exvector, GiNaC::ex_is_less>;
@@ -68,23 +70,27 @@ bool add_linear_term(const ex& term, const ex& u, const SymbolSet& unknowns,
   return false;
 }
 
-// The linear form of EXPANDED; none, with the text of the first term that is not linear in
-// NONLINEAR, where there is such a term.
+// The linear form of EXPANDED; none where a term is not linear in UNKNOWNS, with the text of
+// the first such term (by text) in NONLINEAR when it is given. The sums are the same in any
+// order of their terms: the algebra keeps a sum in an order of its own, and adds exactly.
 std::optional<LinearForm> split_linear(const ex& expanded, const SymbolSet& unknowns,
-                                       std::string& nonlinear) {
+                                       std::string* nonlinear) {
   // The terms of each sum gathered first and added once, in time linear in their number.
   TermsOf coefficients;
   GiNaC::exvector rest;
-  for (const auto& [text, term] : terms_by_text(expanded)) {
+  GiNaC::exvector not_linear;
+  for (const ex& term : terms_of(expanded)) {
     const ex* u = first_unknown(symbols_of(term), unknowns);
     if (u == nullptr) {
       rest.push_back(term);
-      continue;
+    } else if (!add_linear_term(term, *u, unknowns, coefficients)) {
+      if (nonlinear == nullptr) return std::nullopt;
+      not_linear.push_back(term);
     }
-    if (!add_linear_term(term, *u, unknowns, coefficients)) {
-      nonlinear = text;
-      return std::nullopt;
-    }
+  }
+  if (!not_linear.empty()) {
+    *nonlinear = first_by_text(not_linear);
+    return std::nullopt;
   }
   LinearForm form{{}, GiNaC::add(rest)};
   for (const auto& [u, terms] : coefficients) form.coefficients[u] = GiNaC::add(terms);
@@ -102,14 +108,13 @@ SymbolSet symbols_of(const ex& e) {
 LinearForm linear_form(const ex& expanded, const SymbolSet& unknowns, const std::string& what,
                        int line) {
   std::string nonlinear;
-  std::optional<LinearForm> form = split_linear(expanded, unknowns, nonlinear);
+  std::optional<LinearForm> form = split_linear(expanded, unknowns, &nonlinear);
   if (!form) fail_line(line, what + " is not linear: " + nonlinear);
   return std::move(*form);
 }
 
 std::optional<LinearForm> linear_form_if_linear(const ex& expanded, const SymbolSet& unknowns) {
-  std::string nonlinear;
-  return split_linear(expanded, unknowns, nonlinear);
+  return split_linear(expanded, unknowns, nullptr);
 }
 
 }  // namespace qiro::problem_file

@@ -157,9 +157,12 @@ void require_run_storage(const Run& run) {
 }
 
 // The problem of TEXT posed on N subintervals, its tables written as qiro-expr's PROBDEF writes
-// them and checked; LISTING, when given, receives every entry that was set.
+// them and checked; LISTING, when given, receives every entry that was set. READING, when
+// given, is TEXT already read for N (text_definition's reading of a linear problem), which it
+// takes, so that the text is read into the algebra once.
 PosedProblem pose_text(const std::string& text, const Run& run, std::int32_t N,
-                       OutputSink* listing) {
+                       OutputSink* listing,
+                       std::optional<problem_file::PosedProblem> reading = std::nullopt) {
   PosedProblem problem = create_problem(run.A, run.B, run.MDL, shape_on(run, N));
   problem.rule_order = run.rule_order;
   const SystemShape& shape = problem.shape;
@@ -178,7 +181,8 @@ PosedProblem pose_text(const std::string& text, const Run& run, std::int32_t N,
   {
     const std::lock_guard<std::mutex> hold(problem_language_lock());
     const problem_file::RunSizes sizes{run.A, run.B, shape.R, shape.MM, N, shape.T, run.MAUX};
-    const problem_file::PosedProblem read = problem_file::read_problem(text, sizes);
+    const problem_file::PosedProblem read =
+        reading ? std::move(*reading) : problem_file::read_problem(text, sizes);
     problem_file::write_problem_tables(read, run.A, run.B, N, KEQ, PEQ, FEQ, BCODE, BCOEF, BNODE,
                                        BVAL);
   }
@@ -276,14 +280,18 @@ class LockedDefinition final : public NonlinearDefinition {
 };
 
 // The nonlinear problem of TEXT on the grid of SHAPE, as qiro-expr's NONLINEAR_DEFINITION
-// builds it from its problem file; null for a linear one.
-std::unique_ptr<NonlinearDefinition> text_definition(const std::string& text, const Run& run,
-                                                     const SystemShape& shape) {
+// builds it from its problem file; null for a linear one, whose reading then goes to LINEAR
+// when it is given.
+std::unique_ptr<NonlinearDefinition> text_definition(
+    const std::string& text, const Run& run, const SystemShape& shape,
+    std::optional<problem_file::PosedProblem>* linear = nullptr) {
   problem_file::RunSizes sizes{run.A, run.B, shape.R, shape.MM, shape.N, shape.T, run.MAUX};
   std::unique_ptr<NonlinearDefinition> read;
   {
     const std::lock_guard<std::mutex> hold(problem_language_lock());
-    read = problem_file::nonlinear_problem(text, std::move(sizes));
+    problem_file::PosedProblem problem = problem_file::read_problem(text, sizes);
+    read = problem_file::nonlinear_problem(text, std::move(sizes), problem);
+    if (!read && linear != nullptr) linear->emplace(std::move(problem));
   }
   if (!read) return nullptr;
   return std::make_unique<LockedDefinition>(std::move(read));
@@ -617,12 +625,15 @@ py::tuple solve_text(const std::string& text, double A, double B, std::int32_t N
     as_call([&] {
       require_run_storage(run);
       if (guess_file) run.guess = read_guess_file(*guess_file);
+      // Posing a linear problem is its reading here and its tables below.
+      StageClock posing(&outcome.times);
+      std::optional<problem_file::PosedProblem> reading;
       const std::unique_ptr<NonlinearDefinition> definition =
-          text_definition(text, run, shape_on(run, run.N));
+          text_definition(text, run, shape_on(run, run.N), &reading);
       if (definition) return solve_nonlinear_text(*definition, text, run, outcome);
       TextSink tables("\n");
-      StageClock posing(&outcome.times);
-      PosedProblem problem = pose_text(text, run, run.N, listing ? &tables : nullptr);
+      PosedProblem problem =
+          pose_text(text, run, run.N, listing ? &tables : nullptr, std::move(reading));
       posing.end_stage(&StageTimes::assembly);
       outcome.listing = std::move(tables.text());
       if (run.mesh.tolerance > 0) return solve_on_text_meshes(problem, text, run, outcome);
