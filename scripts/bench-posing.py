@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Posing a problem from its text: qiro.solve called in this process and whole runs of
 qiro-expr, on the problems whose time goes mostly to reading the text (the heat chain at
-R = 10 and 100, its equations repeated by fors, on the local rules of order 6 and 8; Bessel's
-equation at N = 48), for one build or for several side by side.
+R = 10 and 100, its equations repeated by fors, on the local rules of order 6 and 8, on N equal
+subintervals and on the meshes of a tolerance; Bessel's equation at N = 48), for one build or
+for several side by side.
 
 The builds are measured in turn, round after round, so that a change of the machine's load
 falls on all of them; each row gives the median of every call (qiro.solve, each build in
@@ -28,14 +29,21 @@ import time
 SOURCE = pathlib.Path(__file__).resolve().parents[1]
 EXAMPLES = SOURCE / "examples"
 
-# label, example, R, N, --order; the heat chain's kappa is 1, Bessel's nu 1 on [2, 11].
+# label, example, R, N, --order, --tolerance (None: N equal subintervals); the heat chain's
+# kappa is 1, Bessel's nu 1 on [2, 11].
 CASES = [
-    ("heat chain R = 10, --order 6, N = 7", "heat_chain", 10, 7, 6),
-    ("heat chain R = 10, --order 8, N = 9", "heat_chain", 10, 9, 8),
-    ("heat chain R = 100, --order 8, N = 7", "heat_chain", 100, 7, 8),
-    ("heat chain R = 100, --order 8, N = 12", "heat_chain", 100, 12, 8),
-    ("Bessel, --order 6, N = 48", "bessel", 1, 48, 6),
+    ("heat chain R = 10, --order 6, N = 7", "heat_chain", 10, 7, 6, None),
+    ("heat chain R = 10, --order 8, N = 9", "heat_chain", 10, 9, 8, None),
+    ("heat chain R = 100, --order 8, N = 7", "heat_chain", 100, 7, 8, None),
+    ("heat chain R = 100, --order 8, N = 12", "heat_chain", 100, 12, 8, None),
+    ("heat chain R = 100, --order 8, --tolerance 1e-9", "heat_chain", 100, 7, 8, 1e-9),
+    ("Bessel, --order 6, N = 48", "bessel", 1, 48, 6, None),
 ]
+
+
+def arguments(order, tolerance):
+    """qiro-expr's arguments of a case."""
+    return ["--order", str(order)] + ([] if tolerance is None else ["--tolerance", str(tolerance)])
 
 
 def run_input(example, R, N):
@@ -48,12 +56,13 @@ def run_input(example, R, N):
 def call_times(calls):
     """Every case's qiro.solve times in ms, as lines "index t t t ..." (the child's part)."""
     import qiro  # from the PYTHONPATH the parent gave
-    for index, (_, example, R, N, order) in enumerate(CASES):
+    for index, (_, example, R, N, order, tolerance) in enumerate(CASES):
         text = (EXAMPLES / example / "QIRO-PROBLEM.DAT").read_text()
         if example == "bessel":
             keywords = dict(interval=(2.0, 11.0), orders=[2], aux=[1])
         else:
             keywords = dict(interval=(0.0, 1.0), orders=[1] * R, aux=[1] + [0] * (R - 1))
+        keywords["tolerance"] = tolerance
         qiro.solve(text, n=N, order=order, **keywords)  # the libraries loaded before timing
         times = []
         for _ in range(calls):
@@ -80,15 +89,15 @@ def solve_rounds(builds, rounds, calls):
 def run_rounds(builds, rounds, runs, place):
     """{(case, label): [ms]} of whole qiro-expr runs, the builds in turn, run after run."""
     times = {}
-    for index, (_, example, R, N, order) in enumerate(CASES):
+    for index, (_, example, R, N, order, tolerance) in enumerate(CASES):
         directory = pathlib.Path(tempfile.mkdtemp(dir=place))
         shutil.copy(EXAMPLES / example / "QIRO-PROBLEM.DAT", directory)
         (directory / "QIRO-INPUT.DAT").write_text(run_input(example, R, N))
         for _ in range(rounds * runs):
             for label, build in builds:
                 start = time.perf_counter()
-                subprocess.run([str(build / "qiro-expr"), "--order", str(order)], cwd=directory,
-                               stdout=subprocess.DEVNULL, check=True)
+                subprocess.run([str(build / "qiro-expr")] + arguments(order, tolerance),
+                               cwd=directory, stdout=subprocess.DEVNULL, check=True)
                 times.setdefault((index, label), []).append((time.perf_counter() - start) * 1e3)
         shutil.rmtree(directory)
     return times

@@ -192,23 +192,34 @@ PosedProblem pose_text(const std::string& text, const Run& run, std::int32_t N,
 }
 
 // The equations of a problem text at the nodes of any mesh, the text read for the run's own
-// N equal subintervals (the names N and H of the text are the run's).
+// N equal subintervals (the names N and H of the text are the run's): read once, at the first
+// mesh, and kept for the others while the sizes are the same.
 class TextMeshProblem final : public MeshProblem {
  public:
   TextMeshProblem(const std::string& text, const Run& run) : text_(text), run_(run) {}
+  ~TextMeshProblem() override {
+    const std::lock_guard<std::mutex> hold(problem_language_lock());
+    reading_.reset();
+  }
   void pose_equations(const double& A, const double& B, const std::int32_t& R,
                       const std::int32_t& MM, const std::int32_t& N, const std::int32_t& T,
                       const IntVector&, const std::vector<double>& X, KeqTable& KEQ,
                       PeqTable& PEQ, FeqTable& FEQ) const override {
     const std::lock_guard<std::mutex> hold(problem_language_lock());
     const problem_file::RunSizes sizes{A, B, R, MM, N, T, run_.MAUX};
-    const problem_file::PosedProblem read = problem_file::read_problem(text_, sizes);
-    problem_file::write_problem_equations(read, X, KEQ, PEQ, FEQ);
+    if (!reading_ || !problem_file::same_reading_sizes(sizes, reading_sizes_)) {
+      reading_.reset();
+      reading_.emplace(problem_file::read_problem(text_, sizes));
+      reading_sizes_ = sizes;
+    }
+    problem_file::write_problem_equations(*reading_, X, KEQ, PEQ, FEQ);
   }
 
  private:
   const std::string& text_;
   const Run& run_;
+  mutable std::optional<problem_file::PosedProblem> reading_;
+  mutable problem_file::RunSizes reading_sizes_{};
 };
 
 // Solves the problem of TEXT, posed on the run's grid as PROBLEM, on meshes of their own until
