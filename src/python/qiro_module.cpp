@@ -158,11 +158,12 @@ void require_run_storage(const Run& run) {
 
 // The problem of TEXT posed on N subintervals, its tables written as qiro-expr's PROBDEF writes
 // them and checked; LISTING, when given, receives every entry that was set. READING, when
-// given, is TEXT already read for N (text_definition's reading of a linear problem), which it
-// takes, so that the text is read into the algebra once.
+// given, holds TEXT read for N (text_definition's reading of a linear problem) or is empty and
+// receives that reading, so that the text is read into the algebra once. A linear problem's
+// reading holds compiled formulas, none of the algebra: it may be released without the lock.
 PosedProblem pose_text(const std::string& text, const Run& run, std::int32_t N,
                        OutputSink* listing,
-                       std::optional<problem_file::PosedProblem> reading = std::nullopt) {
+                       std::optional<problem_file::PosedProblem>* reading = nullptr) {
   PosedProblem problem = create_problem(run.A, run.B, run.MDL, shape_on(run, N));
   problem.rule_order = run.rule_order;
   const SystemShape& shape = problem.shape;
@@ -181,10 +182,11 @@ PosedProblem pose_text(const std::string& text, const Run& run, std::int32_t N,
   {
     const std::lock_guard<std::mutex> hold(problem_language_lock());
     const problem_file::RunSizes sizes{run.A, run.B, shape.R, shape.MM, N, shape.T, run.MAUX};
-    const problem_file::PosedProblem read =
-        reading ? std::move(*reading) : problem_file::read_problem(text, sizes);
-    problem_file::write_problem_tables(read, run.A, run.B, N, KEQ, PEQ, FEQ, BCODE, BCOEF, BNODE,
-                                       BVAL);
+    std::optional<problem_file::PosedProblem> own;
+    std::optional<problem_file::PosedProblem>& read = reading != nullptr ? *reading : own;
+    if (!read) read.emplace(problem_file::read_problem(text, sizes));
+    problem_file::write_problem_tables(*read, run.A, run.B, N, KEQ, PEQ, FEQ, BCODE, BCOEF,
+                                       BNODE, BVAL);
   }
   if (listing != nullptr) write_problem_listing(*listing, shape, tables, *marks);
   check_problem_entries(shape, tables);
@@ -192,15 +194,14 @@ PosedProblem pose_text(const std::string& text, const Run& run, std::int32_t N,
 }
 
 // The equations of a problem text at the nodes of any mesh, the text read for the run's own
-// N equal subintervals (the names N and H of the text are the run's): read once, at the first
-// mesh, and kept for the others while the sizes are the same.
+// N equal subintervals (the names N and H of the text are the run's): READING, the text read
+// for SIZES (or empty), kept for every mesh while the sizes are the same.
 class TextMeshProblem final : public MeshProblem {
  public:
-  TextMeshProblem(const std::string& text, const Run& run) : text_(text), run_(run) {}
-  ~TextMeshProblem() override {
-    const std::lock_guard<std::mutex> hold(problem_language_lock());
-    reading_.reset();
-  }
+  TextMeshProblem(const std::string& text, const Run& run,
+                  std::optional<problem_file::PosedProblem> reading,
+                  const problem_file::RunSizes& sizes)
+      : text_(text), run_(run), reading_(std::move(reading)), reading_sizes_(sizes) {}
   void pose_equations(const double& A, const double& B, const std::int32_t& R,
                       const std::int32_t& MM, const std::int32_t& N, const std::int32_t& T,
                       const IntVector&, const std::vector<double>& X, KeqTable& KEQ,
@@ -219,7 +220,7 @@ class TextMeshProblem final : public MeshProblem {
   const std::string& text_;
   const Run& run_;
   mutable std::optional<problem_file::PosedProblem> reading_;
-  mutable problem_file::RunSizes reading_sizes_{};
+  mutable problem_file::RunSizes reading_sizes_;
 };
 
 // Solves the problem of TEXT, posed on the run's grid as PROBLEM, on meshes of their own until
@@ -227,9 +228,11 @@ class TextMeshProblem final : public MeshProblem {
 // and fills OUTCOME. Throws CallEnd (Error) with the program's message when the tolerance is
 // not met within the bound of the nodes.
 void solve_on_text_meshes(const PosedProblem& problem, const std::string& text, const Run& run,
-                          Outcome& outcome) {
+                          std::optional<problem_file::PosedProblem> reading, Outcome& outcome) {
   const SystemShape& shape = problem.shape;
-  const TextMeshProblem definition(text, run);
+  const TextMeshProblem definition(
+      text, run, std::move(reading),
+      {run.A, run.B, shape.R, shape.MM, shape.N, shape.T, run.MAUX});
   std::optional<AdaptedSolution> adapted =
       solve_on_meshes(problem, definition, order_table(run.MAUX), run.MPT, run.mesh,
                       &outcome.times);
@@ -643,11 +646,13 @@ py::tuple solve_text(const std::string& text, double A, double B, std::int32_t N
           text_definition(text, run, shape_on(run, run.N), &reading);
       if (definition) return solve_nonlinear_text(*definition, text, run, outcome);
       TextSink tables("\n");
-      PosedProblem problem =
-          pose_text(text, run, run.N, listing ? &tables : nullptr, std::move(reading));
+      PosedProblem problem = pose_text(text, run, run.N, listing ? &tables : nullptr, &reading);
       posing.end_stage(&StageTimes::assembly);
       outcome.listing = std::move(tables.text());
-      if (run.mesh.tolerance > 0) return solve_on_text_meshes(problem, text, run, outcome);
+      if (run.mesh.tolerance > 0) {
+        return solve_on_text_meshes(problem, text, run, std::move(reading), outcome);
+      }
+      reading.reset();
       const ProblemOnGrid pose_on = [&](std::int32_t n) { return pose_text(text, run, n, nullptr); };
       solve_posed(problem, run, &pose_on, outcome);
     });
