@@ -14,6 +14,7 @@ using GiNaC::ex;
 
 namespace {
 
+// Adds the symbols of E, at every depth, to SYMBOLS.
 void add_symbols(const ex& e, SymbolSet& symbols) {
   if (GiNaC::is_a<GiNaC::symbol>(e)) {
     symbols.insert(e);
