@@ -9,9 +9,10 @@
 // continuation.
 //
 // A run first asks NONLINEAR_DEFINITION whether its problem is nonlinear and then, for a linear
-// one, PROBDEF on the same grid: the reading of the first call is kept for the second when the
-// file holds the same bytes and the sizes are the same, so that the file is read into the
-// algebra once.
+// one, PROBDEF on the same grid, and the equations on every mesh of --tolerance are those of the
+// file read for the input's N: the reading of a linear problem is kept for every later call
+// while the file holds the same bytes and the sizes are the same, so that the file is read into
+// the algebra once for each grid it is read for.
 //
 // A missing problem file is a run-time error like a missing input file (F6416 on OPEN), one
 // that may not be opened F6414, one that cannot be read or goes on past kMaxProblemFileBytes
@@ -24,7 +25,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <bit>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -109,32 +109,28 @@ struct ProblemReading {
   problem_file::PosedProblem problem;
 };
 
-// Whether S and T are the sizes of one grid: the same bits of A and B, the same counts.
-bool same_sizes(const problem_file::RunSizes& s, const problem_file::RunSizes& t) {
-  return std::bit_cast<std::uint64_t>(s.A) == std::bit_cast<std::uint64_t>(t.A) &&
-         std::bit_cast<std::uint64_t>(s.B) == std::bit_cast<std::uint64_t>(t.B) && s.R == t.R &&
-         s.MM == t.MM && s.N == t.N && s.T == t.T && s.MAUX == t.MAUX &&
-         s.counts_given == t.counts_given && !s.let_value && !t.let_value;
-}
-
-// The linear reading that NONLINEAR_DEFINITION made last, until a PROBDEF takes it.
+// The reading of a linear problem made last.
 std::optional<ProblemReading>& kept_reading() {
   static std::optional<ProblemReading> kept;
   return kept;
 }
 
 // The problem file read for a run of these sizes: the kept reading where it was made of the
-// same bytes for the same sizes, else a new one. The kept reading is taken either way.
-problem_file::PosedProblem problem_for(const double& A, const double& B, const std::int32_t& R,
-                                       const std::int32_t& MM, const std::int32_t& N,
-                                       const std::int32_t& T, const IntVector& MAUX) {
+// same bytes for the same sizes, else a new one, kept in its place.
+const problem_file::PosedProblem& problem_for(const double& A, const double& B,
+                                              const std::int32_t& R, const std::int32_t& MM,
+                                              const std::int32_t& N, const std::int32_t& T,
+                                              const IntVector& MAUX) {
   std::string text = read_problem_file();
   problem_file::RunSizes sizes = run_sizes(A, B, R, MM, N, T, MAUX);
-  std::optional<ProblemReading> kept = std::exchange(kept_reading(), std::nullopt);
-  if (kept && kept->text == text && same_sizes(kept->sizes, sizes)) {
-    return std::move(kept->problem);
+  std::optional<ProblemReading>& kept = kept_reading();
+  if (kept && kept->text == text && problem_file::same_reading_sizes(kept->sizes, sizes)) {
+    return kept->problem;
   }
-  return problem_file::read_problem(text, sizes);
+  kept.reset();
+  problem_file::PosedProblem problem = problem_file::read_problem(text, sizes);
+  kept = ProblemReading{std::move(text), std::move(sizes), std::move(problem)};
+  return kept->problem;
 }
 
 // The equations of the problem file at the nodes of any mesh.
@@ -144,8 +140,8 @@ class FileMeshProblem : public MeshProblem {
                       const std::int32_t& MM, const std::int32_t& N, const std::int32_t& T,
                       const IntVector& MAUX, const std::vector<double>& X, KeqTable& KEQ,
                       PeqTable& PEQ, FeqTable& FEQ) const override {
-    const problem_file::PosedProblem problem = problem_for(A, B, R, MM, N, T, MAUX);
-    problem_file::write_problem_equations(problem, X, KEQ, PEQ, FEQ);
+    problem_file::write_problem_equations(problem_for(A, B, R, MM, N, T, MAUX), X, KEQ, PEQ,
+                                          FEQ);
   }
 };
 
@@ -173,8 +169,8 @@ void PROBDEF(const double& A, const double& B, const std::int32_t& R, const std:
              PeqTable& PEQ, FeqTable& FEQ, BcodeTable& BCODE, BcoefTable& BCOEF, BnodeTable& BNODE,
              BvalVector& BVAL) {
   check_interval(A, B);
-  const problem_file::PosedProblem problem = problem_for(A, B, R, MM, N, T, MAUX);
-  problem_file::write_problem_tables(problem, A, B, N, KEQ, PEQ, FEQ, BCODE, BCOEF, BNODE, BVAL);
+  problem_file::write_problem_tables(problem_for(A, B, R, MM, N, T, MAUX), A, B, N, KEQ, PEQ,
+                                     FEQ, BCODE, BCOEF, BNODE, BVAL);
 }
 
 }  // namespace qiro

@@ -203,7 +203,7 @@ Formula::Formula(const std::string& text, const std::vector<NamedValue>& values)
 
 Formula::Formula(const std::string& text, const std::vector<NamedValue>& values,
                  const std::vector<std::string>& variables)
-    : evaluator_(std::make_unique<Evaluator>()), text_(text) {
+    : evaluator_(std::make_shared<Evaluator>()), text_(text) {
   std::vector<std::string> parts;
   try {
     FormulaParts split(text);
@@ -243,6 +243,8 @@ Formula::Formula(const std::string& text, const std::vector<NamedValue>& values,
 }
 
 Formula::~Formula() = default;
+Formula::Formula(const Formula&) = default;
+Formula& Formula::operator=(const Formula&) = default;
 Formula::Formula(Formula&&) noexcept = default;
 Formula& Formula::operator=(Formula&&) noexcept = default;
 

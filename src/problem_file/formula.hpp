@@ -10,6 +10,10 @@
 //
 // The evaluator's optimiser is off, so that every formula is evaluated with exactly the
 // operations it writes, in the order it writes them: no constant is folded, no sum reordered.
+//
+// A copy of a formula evaluates with the compiled code of the original, which it shares: the
+// formulas of one text are compiled once. An evaluation writes the abscissa and the variables
+// into that code's storage, so a formula and its copies are evaluated one at a time.
 #pragma once
 
 #include <memory>
@@ -32,6 +36,8 @@ class Formula {
   Formula(const std::string& text, const std::vector<NamedValue>& values,
           const std::vector<std::string>& variables);
   ~Formula();
+  Formula(const Formula&);
+  Formula& operator=(const Formula&);
   Formula(Formula&&) noexcept;
   Formula& operator=(Formula&&) noexcept;
 
@@ -48,7 +54,7 @@ class Formula {
 
  private:
   struct Evaluator;
-  std::unique_ptr<Evaluator> evaluator_;
+  std::shared_ptr<Evaluator> evaluator_;
   std::string text_;
   bool depends_on_x_ = false;
   bool varies_ = false;

@@ -189,12 +189,19 @@ void FormulaWriter::write_formula(const ex& e, std::string& out) const {
   }
 }
 
+Formula FormulaWriter::compiled(const std::string& text) const {
+  const auto found = compiled_.find(text);
+  if (found != compiled_.end()) return found->second;
+  Formula made = variables_ != nullptr ? Formula(text, values_.values(), variables_->names())
+                                       : Formula(text, values_.values());
+  return compiled_.emplace(text, std::move(made)).first->second;
+}
+
 Formula FormulaWriter::formula(const ex& e, int line, const std::string& what) const {
   std::string text;
   try {
     write_formula(e, text);
-    if (variables_ != nullptr) return Formula(text, values_.values(), variables_->names());
-    return Formula(text, values_.values());
+    return compiled(text);
   } catch (const NumberBeyondDouble& error) {
     fail_line(line, what + " is not finite: it holds " + error.what());
   } catch (const std::logic_error& error) {

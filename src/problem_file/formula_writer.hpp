@@ -5,6 +5,7 @@
 
 #include <ginac/ginac.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,7 +49,9 @@ class FormulaWriter {
       : values_(values), variables_(variables) {}
 
   // E compiled for the evaluator; fails on LINE where it cannot be evaluated, and, naming it
-  // WHAT, where it holds a number beyond the largest double.
+  // WHAT, where it holds a number beyond the largest double. A text the writer has compiled
+  // before is not compiled again: the formula shares the code of the first (the coefficients
+  // of the equations a for repeats, the weights of the conditions are mostly a few texts).
   Formula formula(const GiNaC::ex& e, int line, const std::string& what) const;
   // The value of the constant E; fails on LINE, naming it WHAT, where it is not finite.
   double constant_value(const GiNaC::ex& e, int line, const std::string& what) const;
@@ -59,8 +62,15 @@ class FormulaWriter {
   void write_power(const GiNaC::ex& base, const GiNaC::numeric& exponent, std::string& out) const;
   void write_call(const GiNaC::ex& e, std::string& out) const;
 
+  // The formula of TEXT, compiled where it is new.
+  Formula compiled(const std::string& text) const;
+
   const EvaluatorValues& values_;
   const EvaluatorVariables* variables_;
+  // The formulas compiled so far, by text. A text names only values and variables that were
+  // added before it was written, each under a name that never changes, so the code compiled
+  // for it the first time is the code of every later compilation.
+  mutable std::map<std::string, Formula, std::less<>> compiled_;
 };
 
 }  // namespace qiro::problem_file

@@ -14,6 +14,10 @@ namespace qiro::problem_file {
 using SymbolSet = std::set<GiNaC::ex, GiNaC::ex_is_less>;
 using Coefficients = std::map<GiNaC::ex, GiNaC::ex, GiNaC::ex_is_less>;
 
+// The symbols that E holds, those for which E.has() is true, found in one walk through E (a
+// has() walks E once for each symbol it is asked about).
+SymbolSet symbols_of(const GiNaC::ex& e);
+
 struct LinearForm {
   Coefficients coefficients;  // of each unknown that has a term
   GiNaC::ex rest;             // the terms without an unknown
@@ -25,8 +29,8 @@ struct LinearForm {
 //   UNKNOWNS  in  the symbols of the unknowns that the statement reads
 //   WHAT      in  the statement as messages name it ("equation 3")
 //   LINE      in  the line where the statement starts
-// The terms are taken in the order of their texts, so that the term a message names never
-// depends on the order in which the algebra keeps them.
+// The term a message names is the first of those not linear in the order of their texts, so
+// that it never depends on the order in which the algebra keeps them.
 LinearForm linear_form(const GiNaC::ex& expanded, const SymbolSet& unknowns,
                        const std::string& what, int line);
 

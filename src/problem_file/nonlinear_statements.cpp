@@ -113,8 +113,9 @@ NonlinearForm ProblemReader::nonlinear_form() const {
     const std::string what = "equation " + std::to_string(i);
     NonlinearEquation equation{equations.formula(residual.difference, residual.line, what + ": the residual"), {},
                                residual.line};
+    const SymbolSet held = symbols_of(residual.difference);
     for (const auto& [key, symbol] : scope_.derivatives()) {
-      if (!residual.difference.has(symbol)) continue;
+      if (held.count(symbol) == 0) continue;
       const ex derivative = partial(residual.difference, symbol, residual.line, what);
       if (derivative.is_zero()) continue;
       equation.partials.push_back(
@@ -145,8 +146,9 @@ NonlinearCondition ProblemReader::nonlinear_condition(std::int32_t c,
   const std::string what = "condition " + std::to_string(c);
   NonlinearCondition condition{writer.formula(residual.difference, line, what + ": the residual"), {}, line};
   Condition points;  // the unknowns and their points, for the checks of a linear condition
+  const SymbolSet held = symbols_of(residual.difference);
   for (const auto& [key, point] : scope_.points()) {
-    if (!residual.difference.has(point.s)) continue;
+    if (held.count(point.s) == 0) continue;
     const ex derivative = partial(residual.difference, point.s, line, what);
     if (derivative.is_zero()) continue;
     ConditionUnknown& unknown = unknown_of(points, key, line, what);

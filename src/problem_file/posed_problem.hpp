@@ -33,6 +33,10 @@ struct RunSizes {
   std::optional<std::pair<std::string, GiNaC::ex>> let_value;
 };
 
+// Whether a text read for S poses what it poses for T: the same bits of A and B, the same
+// counts and MAUX, and no let given a value of a step.
+bool same_reading_sizes(const RunSizes& s, const RunSizes& t);
+
 // Derivative k of unknown j in an equation, with its coefficient.
 struct EquationTerm {
   std::int32_t j;

@@ -216,6 +216,8 @@ void ProblemReader::add_equation(std::int32_t i, const ex& difference, const Sym
   if (form) {
     equation = Equation{{}, writer_.formula(-form->rest, line, what + ": the right-hand side"), line};
   }
+  // The unknowns of a nonlinear equation, those it holds.
+  const SymbolSet held = form ? SymbolSet{} : symbols_of(difference);
   for (const auto& [key, symbol] : scope_.derivatives()) {
     const auto [j, k] = key;
     if (form) {
@@ -225,7 +227,7 @@ void ProblemReader::add_equation(std::int32_t i, const ex& difference, const Sym
       y += std::to_string(j) + primes(k);
       equation->terms.push_back(
           {j, k, writer_.formula(found->second, line, what + ": the coefficient of " + y)});
-    } else if (!difference.has(symbol)) {
+    } else if (held.count(symbol) == 0) {
       continue;
     }
     std::int32_t& highest = highest_order_[static_cast<std::size_t>(j - 1)];

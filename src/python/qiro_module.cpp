@@ -157,9 +157,13 @@ void require_run_storage(const Run& run) {
 }
 
 // The problem of TEXT posed on N subintervals, its tables written as qiro-expr's PROBDEF writes
-// them and checked; LISTING, when given, receives every entry that was set.
+// them and checked; LISTING, when given, receives every entry that was set. READING, when
+// given, holds TEXT read for N (text_definition's reading of a linear problem) or is empty and
+// receives that reading, so that the text is read into the algebra once. A linear problem's
+// reading holds compiled formulas, none of the algebra: it may be released without the lock.
 PosedProblem pose_text(const std::string& text, const Run& run, std::int32_t N,
-                       OutputSink* listing) {
+                       OutputSink* listing,
+                       std::optional<problem_file::PosedProblem>* reading = nullptr) {
   PosedProblem problem = create_problem(run.A, run.B, run.MDL, shape_on(run, N));
   problem.rule_order = run.rule_order;
   const SystemShape& shape = problem.shape;
@@ -178,9 +182,11 @@ PosedProblem pose_text(const std::string& text, const Run& run, std::int32_t N,
   {
     const std::lock_guard<std::mutex> hold(problem_language_lock());
     const problem_file::RunSizes sizes{run.A, run.B, shape.R, shape.MM, N, shape.T, run.MAUX};
-    const problem_file::PosedProblem read = problem_file::read_problem(text, sizes);
-    problem_file::write_problem_tables(read, run.A, run.B, N, KEQ, PEQ, FEQ, BCODE, BCOEF, BNODE,
-                                       BVAL);
+    std::optional<problem_file::PosedProblem> own;
+    std::optional<problem_file::PosedProblem>& read = reading != nullptr ? *reading : own;
+    if (!read) read.emplace(problem_file::read_problem(text, sizes));
+    problem_file::write_problem_tables(*read, run.A, run.B, N, KEQ, PEQ, FEQ, BCODE, BCOEF,
+                                       BNODE, BVAL);
   }
   if (listing != nullptr) write_problem_listing(*listing, shape, tables, *marks);
   check_problem_entries(shape, tables);
@@ -188,23 +194,33 @@ PosedProblem pose_text(const std::string& text, const Run& run, std::int32_t N,
 }
 
 // The equations of a problem text at the nodes of any mesh, the text read for the run's own
-// N equal subintervals (the names N and H of the text are the run's).
+// N equal subintervals (the names N and H of the text are the run's): READING, the text read
+// for SIZES (or empty), kept for every mesh while the sizes are the same.
 class TextMeshProblem final : public MeshProblem {
  public:
-  TextMeshProblem(const std::string& text, const Run& run) : text_(text), run_(run) {}
+  TextMeshProblem(const std::string& text, const Run& run,
+                  std::optional<problem_file::PosedProblem> reading,
+                  const problem_file::RunSizes& sizes)
+      : text_(text), run_(run), reading_(std::move(reading)), reading_sizes_(sizes) {}
   void pose_equations(const double& A, const double& B, const std::int32_t& R,
                       const std::int32_t& MM, const std::int32_t& N, const std::int32_t& T,
                       const IntVector&, const std::vector<double>& X, KeqTable& KEQ,
                       PeqTable& PEQ, FeqTable& FEQ) const override {
     const std::lock_guard<std::mutex> hold(problem_language_lock());
     const problem_file::RunSizes sizes{A, B, R, MM, N, T, run_.MAUX};
-    const problem_file::PosedProblem read = problem_file::read_problem(text_, sizes);
-    problem_file::write_problem_equations(read, X, KEQ, PEQ, FEQ);
+    if (!reading_ || !problem_file::same_reading_sizes(sizes, reading_sizes_)) {
+      reading_.reset();
+      reading_.emplace(problem_file::read_problem(text_, sizes));
+      reading_sizes_ = sizes;
+    }
+    problem_file::write_problem_equations(*reading_, X, KEQ, PEQ, FEQ);
   }
 
  private:
   const std::string& text_;
   const Run& run_;
+  mutable std::optional<problem_file::PosedProblem> reading_;
+  mutable problem_file::RunSizes reading_sizes_;
 };
 
 // Solves the problem of TEXT, posed on the run's grid as PROBLEM, on meshes of their own until
@@ -212,9 +228,11 @@ class TextMeshProblem final : public MeshProblem {
 // and fills OUTCOME. Throws CallEnd (Error) with the program's message when the tolerance is
 // not met within the bound of the nodes.
 void solve_on_text_meshes(const PosedProblem& problem, const std::string& text, const Run& run,
-                          Outcome& outcome) {
+                          std::optional<problem_file::PosedProblem> reading, Outcome& outcome) {
   const SystemShape& shape = problem.shape;
-  const TextMeshProblem definition(text, run);
+  const TextMeshProblem definition(
+      text, run, std::move(reading),
+      {run.A, run.B, shape.R, shape.MM, shape.N, shape.T, run.MAUX});
   std::optional<AdaptedSolution> adapted =
       solve_on_meshes(problem, definition, order_table(run.MAUX), run.MPT, run.mesh,
                       &outcome.times);
@@ -276,14 +294,18 @@ class LockedDefinition final : public NonlinearDefinition {
 };
 
 // The nonlinear problem of TEXT on the grid of SHAPE, as qiro-expr's NONLINEAR_DEFINITION
-// builds it from its problem file; null for a linear one.
-std::unique_ptr<NonlinearDefinition> text_definition(const std::string& text, const Run& run,
-                                                     const SystemShape& shape) {
+// builds it from its problem file; null for a linear one, whose reading then goes to LINEAR
+// when it is given.
+std::unique_ptr<NonlinearDefinition> text_definition(
+    const std::string& text, const Run& run, const SystemShape& shape,
+    std::optional<problem_file::PosedProblem>* linear = nullptr) {
   problem_file::RunSizes sizes{run.A, run.B, shape.R, shape.MM, shape.N, shape.T, run.MAUX};
   std::unique_ptr<NonlinearDefinition> read;
   {
     const std::lock_guard<std::mutex> hold(problem_language_lock());
-    read = problem_file::nonlinear_problem(text, std::move(sizes));
+    problem_file::PosedProblem problem = problem_file::read_problem(text, sizes);
+    read = problem_file::nonlinear_problem(text, std::move(sizes), problem);
+    if (!read && linear != nullptr) linear->emplace(std::move(problem));
   }
   if (!read) return nullptr;
   return std::make_unique<LockedDefinition>(std::move(read));
@@ -617,15 +639,20 @@ py::tuple solve_text(const std::string& text, double A, double B, std::int32_t N
     as_call([&] {
       require_run_storage(run);
       if (guess_file) run.guess = read_guess_file(*guess_file);
+      // Posing a linear problem is its reading here and its tables below.
+      StageClock posing(&outcome.times);
+      std::optional<problem_file::PosedProblem> reading;
       const std::unique_ptr<NonlinearDefinition> definition =
-          text_definition(text, run, shape_on(run, run.N));
+          text_definition(text, run, shape_on(run, run.N), &reading);
       if (definition) return solve_nonlinear_text(*definition, text, run, outcome);
       TextSink tables("\n");
-      StageClock posing(&outcome.times);
-      PosedProblem problem = pose_text(text, run, run.N, listing ? &tables : nullptr);
+      PosedProblem problem = pose_text(text, run, run.N, listing ? &tables : nullptr, &reading);
       posing.end_stage(&StageTimes::assembly);
       outcome.listing = std::move(tables.text());
-      if (run.mesh.tolerance > 0) return solve_on_text_meshes(problem, text, run, outcome);
+      if (run.mesh.tolerance > 0) {
+        return solve_on_text_meshes(problem, text, run, std::move(reading), outcome);
+      }
+      reading.reset();
       const ProblemOnGrid pose_on = [&](std::int32_t n) { return pose_text(text, run, n, nullptr); };
       solve_posed(problem, run, &pose_on, outcome);
     });

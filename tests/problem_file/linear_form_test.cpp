@@ -59,6 +59,11 @@ TEST(LinearForm, EachTermThatIsNotLinearIsNamed) {
        "QIRO-PROBLEM.DAT:1: equation 1 is not linear: y1^(1/2)"},
       {at_a * at_b, {at_a, at_b}, "condition 1",
        "QIRO-PROBLEM.DAT:1: condition 1 is not linear: y1(A)*y1(B)"},
+      // Of several terms not linear, the first of their texts.
+      {GiNaC::pow(y2, 2) + x * y2 + y * y2 + GiNaC::sin(y), {y, y2}, "equation 1",
+       "QIRO-PROBLEM.DAT:1: equation 1 is not linear: sin(y1)"},
+      {y * y2 + y2 + GiNaC::pow(y2, 2), {y, y2}, "equation 1",
+       "QIRO-PROBLEM.DAT:1: equation 1 is not linear: y1''^2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
