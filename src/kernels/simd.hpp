@@ -11,9 +11,9 @@
 // The AVX2 paths are functions marked [[gnu::target("avx2")]], written with the intrinsics of
 // <immintrin.h> or with the lane type below; nothing else includes <immintrin.h>. A kernel that
 // gains from registers of eight lanes has an AVX-512 path too ([[gnu::target("avx512f")]],
-// chosen by use_avx512() before the AVX2 path), with the same operations in the same order. The portable
-// paths run where the processor lacks AVX2, and on every processor while PortablePathsOnly is
-// in force, so that tests run both paths of every kernel on any machine.
+// chosen by use_avx512() before the AVX2 path), with the same operations in the same order.
+// The portable paths run where the processor lacks AVX2, and on every processor while
+// PortablePathsOnly is in force, so that tests run both paths of every kernel on any machine.
 #pragma once
 
 #include <atomic>

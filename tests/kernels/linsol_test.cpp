@@ -422,53 +422,61 @@ TEST(Linsol, ConditionEstimateMatchesPlainLoopsBitForBit) {
 
 // The solves with LINSOL's upper factor against their plain loops, every bit of every vector:
 // the back substitution carrying one to six vectors of either diagonal in its passes, and the
-// transposed solve, on both paths of the column operation.
+// transposed solve, on both paths of the column operation; on teams of fewer threads than
+// vectors, as many and more, and with blocks of rows shared out among them.
 TEST(Linsol, UpperSolvesMatchPlainLoopsBitForBit) {
-  for (const std::int32_t nt : {1, 5, 70, 1100}) {
-    Matrix factors = test_matrix(Kind::kExchanges, nt, 5000 + nt);
-    Matrix unused = random_rhs(nt, 1, 6000 + nt);
-    std::int32_t kwj = -1;
-    LINSOL(nt, 1, factors, unused, kEps, kwj);
-    ASSERT_EQ(kwj, 0);
-    const Matrix start = random_rhs(nt, 6, 7000 + nt);
-    auto vector_of = [&](std::int32_t l) {
-      return std::vector<double>(start.address(1, l), start.address(1, l) + nt);
-    };
-    for (const Index count : {1, 2, 3, 4, 5, 6}) {
-      SCOPED_TRACE(::testing::Message() << "NT " << nt << " vectors " << count);
-      std::vector<std::vector<double>> solved;
-      std::vector<upper_solves::UpperVector> vectors;
-      for (Index c = 0; c < count; ++c) {
-        solved.push_back(vector_of(static_cast<std::int32_t>(c + 1)));
-      }
-      for (Index c = 0; c < count; ++c) vectors.push_back({solved[c].data(), c % 2 == 1});
-      upper_solves::substitute_back(nt, factors.data(), vectors.data(), count);
-      for (Index c = 0; c < count; ++c) {
-        std::vector<double> plain = vector_of(static_cast<std::int32_t>(c + 1));
-        if (c % 2 == 1) {
-          reference::condition_steps::solve_with_U(nt, factors, plain);
-        } else {
-          for (Index i = nt - 2; i >= 0; --i) {
-            for (Index j = i + 1; j < nt; ++j) {
-              plain[i] = plain[i] - factors(j + 1, i + 1) * plain[j];
+  const int saved_threads = omp_get_max_threads();
+  for (const int threads : {1, 2, 5, 8}) {
+    omp_set_num_threads(threads);
+    for (const std::int32_t nt : {1, 5, 70, 1100}) {
+      Matrix factors = test_matrix(Kind::kExchanges, nt, 5000 + nt);
+      Matrix unused = random_rhs(nt, 1, 6000 + nt);
+      std::int32_t kwj = -1;
+      LINSOL(nt, 1, factors, unused, kEps, kwj);
+      ASSERT_EQ(kwj, 0);
+      const Matrix start = random_rhs(nt, 6, 7000 + nt);
+      auto vector_of = [&](std::int32_t l) {
+        return std::vector<double>(start.address(1, l), start.address(1, l) + nt);
+      };
+      for (const Index count : {1, 2, 3, 4, 5, 6}) {
+        SCOPED_TRACE(::testing::Message() << "threads " << threads << " NT " << nt << " vectors "
+                                          << count);
+        std::vector<std::vector<double>> solved;
+        std::vector<upper_solves::UpperVector> vectors;
+        for (Index c = 0; c < count; ++c) {
+          solved.push_back(vector_of(static_cast<std::int32_t>(c + 1)));
+        }
+        for (Index c = 0; c < count; ++c) vectors.push_back({solved[c].data(), c % 2 == 1});
+        upper_solves::substitute_back(nt, factors.data(), vectors.data(), count);
+        for (Index c = 0; c < count; ++c) {
+          std::vector<double> plain = vector_of(static_cast<std::int32_t>(c + 1));
+          if (c % 2 == 1) {
+            reference::condition_steps::solve_with_U(nt, factors, plain);
+          } else {
+            for (Index i = nt - 2; i >= 0; --i) {
+              for (Index j = i + 1; j < nt; ++j) {
+                plain[i] = plain[i] - factors(j + 1, i + 1) * plain[j];
+              }
             }
           }
+          EXPECT_EQ(std::memcmp(plain.data(), solved[c].data(), plain.size() * sizeof(double)), 0)
+              << "vector " << c;
         }
-        EXPECT_EQ(std::memcmp(plain.data(), solved[c].data(), plain.size() * sizeof(double)), 0)
-            << "vector " << c;
+      }
+      for (const bool portable_only : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << "threads " << threads << " NT " << nt << " portable "
+                                          << portable_only);
+        std::optional<simd::PortablePathsOnly> portable;
+        if (portable_only) portable.emplace();
+        std::vector<double> plain = vector_of(1);
+        reference::condition_steps::solve_with_U_transposed(nt, factors, plain);
+        std::vector<double> solved = vector_of(1);
+        upper_solves::solve_transposed(nt, factors.data(), solved.data());
+        EXPECT_EQ(std::memcmp(plain.data(), solved.data(), plain.size() * sizeof(double)), 0);
       }
     }
-    for (const bool portable_only : {false, true}) {
-      SCOPED_TRACE(::testing::Message() << "NT " << nt << " portable " << portable_only);
-      std::optional<simd::PortablePathsOnly> portable;
-      if (portable_only) portable.emplace();
-      std::vector<double> plain = vector_of(1);
-      reference::condition_steps::solve_with_U_transposed(nt, factors, plain);
-      std::vector<double> solved = vector_of(1);
-      upper_solves::solve_transposed(nt, factors.data(), solved.data());
-      EXPECT_EQ(std::memcmp(plain.data(), solved.data(), plain.size() * sizeof(double)), 0);
-    }
   }
+  omp_set_num_threads(saved_threads);
 }
 
 }  // namespace
