@@ -102,7 +102,11 @@ void substitute_back(Index nt, const double* a, const UpperVector* vectors, Inde
 }
 
 void solve_transposed(Index nt, const double* a, double* v) {
-  const int threads = team_for_order(nt, omp_get_max_threads());
+  // Each block ends at a meeting of the team, which waits for a thread that another process
+  // holds: the team is the processors free as the solve starts (others may have taken some
+  // since the elimination began), none beside this thread for a factor of one block.
+  const int threads =
+      nt > kTransposedBlock ? std::min(omp_get_max_threads(), free_processors()) : 1;
   std::vector<double> pv(static_cast<std::size_t>(std::min(nt, kTransposedBlock)));
 #pragma omp parallel num_threads(threads) if (threads > 1)
   {
