@@ -78,10 +78,8 @@ inline bool use_avx2() {
 }
 
 // Whether a kernel with an AVX-512 path beside its AVX2 path takes it: the processor has
-// AVX-512 and PortablePathsOnly is not in force.
-inline bool use_avx512() {
-  return !portable_paths_only.load(std::memory_order_relaxed) && processor_has_avx512();
-}
+// AVX-512 and AVX2 (which the AVX-512 paths may call on) and PortablePathsOnly is not in force.
+inline bool use_avx512() { return use_avx2() && processor_has_avx512(); }
 
 // While an object of this class lives, every kernel takes its portable path. Create it only
 // while no kernel runs (tests create it around the calls they make).
