@@ -13,7 +13,8 @@
 // gains from registers of eight lanes has an AVX-512 path too ([[gnu::target("avx512f")]],
 // chosen by use_avx512() before the AVX2 path), with the same operations in the same order.
 // The portable paths run where the processor lacks AVX2, and on every processor while
-// PortablePathsOnly is in force, so that tests run both paths of every kernel on any machine.
+// PortablePathsOnly is in force (the AVX2 paths of such a kernel while Avx2PathsOnly is), so
+// that tests run every path of every kernel on any machine.
 #pragma once
 
 #include <atomic>
@@ -77,9 +78,14 @@ inline bool use_avx2() {
   return !portable_paths_only.load(std::memory_order_relaxed) && processor_has_avx2();
 }
 
+inline std::atomic<bool> avx2_paths_only{false};
+
 // Whether a kernel with an AVX-512 path beside its AVX2 path takes it: the processor has
-// AVX-512 and AVX2 (which the AVX-512 paths may call on) and PortablePathsOnly is not in force.
-inline bool use_avx512() { return use_avx2() && processor_has_avx512(); }
+// AVX-512 and AVX2 (which the AVX-512 paths may call on), and neither PortablePathsOnly nor
+// Avx2PathsOnly is in force.
+inline bool use_avx512() {
+  return !avx2_paths_only.load(std::memory_order_relaxed) && use_avx2() && processor_has_avx512();
+}
 
 // While an object of this class lives, every kernel takes its portable path. Create it only
 // while no kernel runs (tests create it around the calls they make).
@@ -89,6 +95,20 @@ class PortablePathsOnly {
   ~PortablePathsOnly() { portable_paths_only.store(previous_); }
   PortablePathsOnly(const PortablePathsOnly&) = delete;
   PortablePathsOnly& operator=(const PortablePathsOnly&) = delete;
+
+ private:
+  bool previous_;
+};
+
+// While an object of this class lives, a kernel with an AVX-512 path takes its AVX2 path
+// instead (as on a processor without AVX-512), so that tests run it on any machine. Create it
+// only while no kernel runs.
+class Avx2PathsOnly {
+ public:
+  Avx2PathsOnly() : previous_(avx2_paths_only.exchange(true)) {}
+  ~Avx2PathsOnly() { avx2_paths_only.store(previous_); }
+  Avx2PathsOnly(const Avx2PathsOnly&) = delete;
+  Avx2PathsOnly& operator=(const Avx2PathsOnly&) = delete;
 
  private:
   bool previous_;

@@ -278,12 +278,15 @@ TEST(Linsol, BlockSizesOfEveryOrderMatchReferenceLoopsBitForBit) {
 }
 
 // The product kernel against the plain chains c := c - a(i,p)*b(p,j), p ascending, for blocks
-// whose sizes fall on and off its tiles, with the AVX2 kernel and without.
+// whose sizes fall on and off its tiles and its pairs of strips, with the widest kernel the
+// processor has (AVX-512, where a full strip may be left over for the AVX2 tile), the AVX2
+// kernel and neither.
 TEST(Linsol, ProductKernelMatchesPlainChains) {
   struct Shape {
     Index m, n, kc;
   };
-  const std::vector<Shape> shapes = {{8, 6, 5}, {1, 1, 1}, {13, 7, 0}, {17, 13, 33}, {130, 25, 9}};
+  const std::vector<Shape> shapes = {{8, 6, 5},   {1, 1, 1},    {13, 7, 0}, {17, 13, 33},
+                                     {130, 25, 9}, {24, 6, 3}, {200, 12, 17}};
   std::mt19937_64 gen(99);
   std::uniform_real_distribution<double> entry(-1.0, 1.0);
   const auto random_block = [&](Index rows, Index cols) {
@@ -291,12 +294,15 @@ TEST(Linsol, ProductKernelMatchesPlainChains) {
     for (double& v : block) v = entry(gen);
     return block;
   };
+  enum class Paths { kWidest, kAvx2, kPortable };
   for (const Shape& shape : shapes) {
-    for (const bool portable_only : {false, true}) {
+    for (const Paths paths : {Paths::kWidest, Paths::kAvx2, Paths::kPortable}) {
       SCOPED_TRACE(::testing::Message() << shape.m << "x" << shape.n << "x" << shape.kc
-                                        << " portable " << portable_only);
+                                        << " paths " << static_cast<int>(paths));
+      std::optional<simd::Avx2PathsOnly> avx2;
+      if (paths == Paths::kAvx2) avx2.emplace();
       std::optional<simd::PortablePathsOnly> portable;
-      if (portable_only) portable.emplace();
+      if (paths == Paths::kPortable) portable.emplace();
       const Index ld = shape.m + 3;  // leading dimension of A and C; B has kc + 2
       const std::vector<double> a = random_block(ld, shape.kc);
       const std::vector<double> b = random_block(shape.kc + 2, shape.n);
