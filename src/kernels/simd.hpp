@@ -9,9 +9,12 @@
 //       return kernel_portable(...);
 //
 // The AVX2 paths are functions marked [[gnu::target("avx2")]], written with the intrinsics of
-// <immintrin.h> or with the lane type below; nothing else includes <immintrin.h>. The portable
-// paths run where the processor lacks AVX2, and on every processor while PortablePathsOnly is
-// in force, so that tests run both paths of every kernel on any machine.
+// <immintrin.h> or with the lane type below; nothing else includes <immintrin.h>. A kernel that
+// gains from registers of eight lanes has an AVX-512 path too ([[gnu::target("avx512f")]],
+// chosen by use_avx512() before the AVX2 path), with the same operations in the same order.
+// The portable paths run where the processor lacks AVX2, and on every processor while
+// PortablePathsOnly is in force (the AVX2 paths of such a kernel while Avx2PathsOnly is), so
+// that tests run every path of every kernel on any machine.
 #pragma once
 
 #include <atomic>
@@ -53,12 +56,35 @@ inline bool processor_has_avx2() {
 #endif
 }
 
+// Whether the processor executes the AVX-512 foundation instructions (and the system keeps
+// their registers), as processor_has_avx2 asks.
+inline bool processor_has_avx512() {
+#if QIRO_X86 && QIRO_CPU_FEATURES_OF_THE_C_LIBRARY
+  static const bool has = CPU_FEATURE_ACTIVE(AVX512F);
+  return has;
+#elif QIRO_X86
+  static const bool has = __builtin_cpu_supports("avx512f");
+  return has;
+#else
+  return false;
+#endif
+}
+
 inline std::atomic<bool> portable_paths_only{false};
 
 // Whether the kernels take their AVX2 paths: the processor has AVX2 and PortablePathsOnly is
 // not in force.
 inline bool use_avx2() {
   return !portable_paths_only.load(std::memory_order_relaxed) && processor_has_avx2();
+}
+
+inline std::atomic<bool> avx2_paths_only{false};
+
+// Whether a kernel with an AVX-512 path beside its AVX2 path takes it: the processor has
+// AVX-512 and AVX2 (which the AVX-512 paths may call on), and neither PortablePathsOnly nor
+// Avx2PathsOnly is in force.
+inline bool use_avx512() {
+  return !avx2_paths_only.load(std::memory_order_relaxed) && use_avx2() && processor_has_avx512();
 }
 
 // While an object of this class lives, every kernel takes its portable path. Create it only
@@ -69,6 +95,20 @@ class PortablePathsOnly {
   ~PortablePathsOnly() { portable_paths_only.store(previous_); }
   PortablePathsOnly(const PortablePathsOnly&) = delete;
   PortablePathsOnly& operator=(const PortablePathsOnly&) = delete;
+
+ private:
+  bool previous_;
+};
+
+// While an object of this class lives, a kernel with an AVX-512 path takes its AVX2 path
+// instead (as on a processor without AVX-512), so that tests run it on any machine. Create it
+// only while no kernel runs.
+class Avx2PathsOnly {
+ public:
+  Avx2PathsOnly() : previous_(avx2_paths_only.exchange(true)) {}
+  ~Avx2PathsOnly() { avx2_paths_only.store(previous_); }
+  Avx2PathsOnly(const Avx2PathsOnly&) = delete;
+  Avx2PathsOnly& operator=(const Avx2PathsOnly&) = delete;
 
  private:
   bool previous_;

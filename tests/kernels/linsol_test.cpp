@@ -278,12 +278,15 @@ TEST(Linsol, BlockSizesOfEveryOrderMatchReferenceLoopsBitForBit) {
 }
 
 // The product kernel against the plain chains c := c - a(i,p)*b(p,j), p ascending, for blocks
-// whose sizes fall on and off its tiles, with the AVX2 kernel and without.
+// whose sizes fall on and off its tiles and its pairs of strips, with the widest kernel the
+// processor has (AVX-512, where a full strip may be left over for the AVX2 tile), the AVX2
+// kernel and neither.
 TEST(Linsol, ProductKernelMatchesPlainChains) {
   struct Shape {
     Index m, n, kc;
   };
-  const std::vector<Shape> shapes = {{8, 6, 5}, {1, 1, 1}, {13, 7, 0}, {17, 13, 33}, {130, 25, 9}};
+  const std::vector<Shape> shapes = {{8, 6, 5},   {1, 1, 1},    {13, 7, 0}, {17, 13, 33},
+                                     {130, 25, 9}, {24, 6, 3}, {200, 12, 17}};
   std::mt19937_64 gen(99);
   std::uniform_real_distribution<double> entry(-1.0, 1.0);
   const auto random_block = [&](Index rows, Index cols) {
@@ -291,12 +294,15 @@ TEST(Linsol, ProductKernelMatchesPlainChains) {
     for (double& v : block) v = entry(gen);
     return block;
   };
+  enum class Paths { kWidest, kAvx2, kPortable };
   for (const Shape& shape : shapes) {
-    for (const bool portable_only : {false, true}) {
+    for (const Paths paths : {Paths::kWidest, Paths::kAvx2, Paths::kPortable}) {
       SCOPED_TRACE(::testing::Message() << shape.m << "x" << shape.n << "x" << shape.kc
-                                        << " portable " << portable_only);
+                                        << " paths " << static_cast<int>(paths));
+      std::optional<simd::Avx2PathsOnly> avx2;
+      if (paths == Paths::kAvx2) avx2.emplace();
       std::optional<simd::PortablePathsOnly> portable;
-      if (portable_only) portable.emplace();
+      if (paths == Paths::kPortable) portable.emplace();
       const Index ld = shape.m + 3;  // leading dimension of A and C; B has kc + 2
       const std::vector<double> a = random_block(ld, shape.kc);
       const std::vector<double> b = random_block(shape.kc + 2, shape.n);
@@ -422,53 +428,61 @@ TEST(Linsol, ConditionEstimateMatchesPlainLoopsBitForBit) {
 
 // The solves with LINSOL's upper factor against their plain loops, every bit of every vector:
 // the back substitution carrying one to six vectors of either diagonal in its passes, and the
-// transposed solve, on both paths of the column operation.
+// transposed solve, on both paths of the column operation; on teams of fewer threads than
+// vectors, as many and more, and with blocks of rows shared out among them.
 TEST(Linsol, UpperSolvesMatchPlainLoopsBitForBit) {
-  for (const std::int32_t nt : {1, 5, 70, 1100}) {
-    Matrix factors = test_matrix(Kind::kExchanges, nt, 5000 + nt);
-    Matrix unused = random_rhs(nt, 1, 6000 + nt);
-    std::int32_t kwj = -1;
-    LINSOL(nt, 1, factors, unused, kEps, kwj);
-    ASSERT_EQ(kwj, 0);
-    const Matrix start = random_rhs(nt, 6, 7000 + nt);
-    auto vector_of = [&](std::int32_t l) {
-      return std::vector<double>(start.address(1, l), start.address(1, l) + nt);
-    };
-    for (const Index count : {1, 2, 3, 4, 5, 6}) {
-      SCOPED_TRACE(::testing::Message() << "NT " << nt << " vectors " << count);
-      std::vector<std::vector<double>> solved;
-      std::vector<upper_solves::UpperVector> vectors;
-      for (Index c = 0; c < count; ++c) {
-        solved.push_back(vector_of(static_cast<std::int32_t>(c + 1)));
-      }
-      for (Index c = 0; c < count; ++c) vectors.push_back({solved[c].data(), c % 2 == 1});
-      upper_solves::substitute_back(nt, factors.data(), vectors.data(), count);
-      for (Index c = 0; c < count; ++c) {
-        std::vector<double> plain = vector_of(static_cast<std::int32_t>(c + 1));
-        if (c % 2 == 1) {
-          reference::condition_steps::solve_with_U(nt, factors, plain);
-        } else {
-          for (Index i = nt - 2; i >= 0; --i) {
-            for (Index j = i + 1; j < nt; ++j) {
-              plain[i] = plain[i] - factors(j + 1, i + 1) * plain[j];
+  const int saved_threads = omp_get_max_threads();
+  for (const int threads : {1, 2, 5, 8}) {
+    omp_set_num_threads(threads);
+    for (const std::int32_t nt : {1, 5, 70, 1100}) {
+      Matrix factors = test_matrix(Kind::kExchanges, nt, 5000 + nt);
+      Matrix unused = random_rhs(nt, 1, 6000 + nt);
+      std::int32_t kwj = -1;
+      LINSOL(nt, 1, factors, unused, kEps, kwj);
+      ASSERT_EQ(kwj, 0);
+      const Matrix start = random_rhs(nt, 6, 7000 + nt);
+      auto vector_of = [&](std::int32_t l) {
+        return std::vector<double>(start.address(1, l), start.address(1, l) + nt);
+      };
+      for (const Index count : {1, 2, 3, 4, 5, 6}) {
+        SCOPED_TRACE(::testing::Message() << "threads " << threads << " NT " << nt << " vectors "
+                                          << count);
+        std::vector<std::vector<double>> solved;
+        std::vector<upper_solves::UpperVector> vectors;
+        for (Index c = 0; c < count; ++c) {
+          solved.push_back(vector_of(static_cast<std::int32_t>(c + 1)));
+        }
+        for (Index c = 0; c < count; ++c) vectors.push_back({solved[c].data(), c % 2 == 1});
+        upper_solves::substitute_back(nt, factors.data(), vectors.data(), count);
+        for (Index c = 0; c < count; ++c) {
+          std::vector<double> plain = vector_of(static_cast<std::int32_t>(c + 1));
+          if (c % 2 == 1) {
+            reference::condition_steps::solve_with_U(nt, factors, plain);
+          } else {
+            for (Index i = nt - 2; i >= 0; --i) {
+              for (Index j = i + 1; j < nt; ++j) {
+                plain[i] = plain[i] - factors(j + 1, i + 1) * plain[j];
+              }
             }
           }
+          EXPECT_EQ(std::memcmp(plain.data(), solved[c].data(), plain.size() * sizeof(double)), 0)
+              << "vector " << c;
         }
-        EXPECT_EQ(std::memcmp(plain.data(), solved[c].data(), plain.size() * sizeof(double)), 0)
-            << "vector " << c;
+      }
+      for (const bool portable_only : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << "threads " << threads << " NT " << nt << " portable "
+                                          << portable_only);
+        std::optional<simd::PortablePathsOnly> portable;
+        if (portable_only) portable.emplace();
+        std::vector<double> plain = vector_of(1);
+        reference::condition_steps::solve_with_U_transposed(nt, factors, plain);
+        std::vector<double> solved = vector_of(1);
+        upper_solves::solve_transposed(nt, factors.data(), solved.data());
+        EXPECT_EQ(std::memcmp(plain.data(), solved.data(), plain.size() * sizeof(double)), 0);
       }
     }
-    for (const bool portable_only : {false, true}) {
-      SCOPED_TRACE(::testing::Message() << "NT " << nt << " portable " << portable_only);
-      std::optional<simd::PortablePathsOnly> portable;
-      if (portable_only) portable.emplace();
-      std::vector<double> plain = vector_of(1);
-      reference::condition_steps::solve_with_U_transposed(nt, factors, plain);
-      std::vector<double> solved = vector_of(1);
-      upper_solves::solve_transposed(nt, factors.data(), solved.data());
-      EXPECT_EQ(std::memcmp(plain.data(), solved.data(), plain.size() * sizeof(double)), 0);
-    }
   }
+  omp_set_num_threads(saved_threads);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Packing and the register-blocked update kernel: an AVX2 path and a portable path that
-// performs the same operations in the same order (simd.hpp).
+// Packing and the register-blocked update kernel: an AVX-512 path, an AVX2 path and a portable
+// path that perform the same operations in the same order (simd.hpp).
 #include "kernels/linsol/block_update.hpp"
 
 #include <algorithm>
@@ -75,6 +75,40 @@ void subtract_edge_tile_avx2(Index kc, const double* a, const double* b, double*
   subtract_tile_avx2(kc, a, b, tile, MR, tile);
   for (Index j = 0; j < nc; ++j) {
     for (Index i = 0; i < mr_used; ++i) c[i + j * ldc] = tile[i + j * MR];
+  }
+}
+
+// Two full strips, 2*MR rows, against one full tile of NR columns: each column of C in two
+// registers of eight lanes, one vector of each strip and one broadcast element of B per step; a
+// multiply and a separate subtract, as the AVX2 tile. The pair of tiles below (NEXT) is fetched
+// into the cache meanwhile.
+[[gnu::target("avx512f")]] void subtract_two_strips_avx512(Index kc, const double* a0,
+                                                           const double* a1, const double* b,
+                                                           double* c, Index ldc,
+                                                           const double* next) {
+  static_assert(MR == 8, "a strip is one register of eight lanes");
+  __m512d acc[2][NR];
+#pragma GCC unroll 8
+  for (int j = 0; j < NR; ++j) {
+    acc[0][j] = _mm512_loadu_pd(c + j * ldc);
+    acc[1][j] = _mm512_loadu_pd(c + j * ldc + MR);
+    _mm_prefetch(reinterpret_cast<const char*>(next + j * ldc), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(next + j * ldc + MR), _MM_HINT_T0);
+  }
+  for (Index p = 0; p < kc; ++p) {
+    const __m512d x0 = _mm512_loadu_pd(a0 + p * MR);
+    const __m512d x1 = _mm512_loadu_pd(a1 + p * MR);
+#pragma GCC unroll 8
+    for (int j = 0; j < NR; ++j) {
+      const __m512d bpj = _mm512_set1_pd(b[p * NR + j]);
+      acc[0][j] = _mm512_sub_pd(acc[0][j], _mm512_mul_pd(x0, bpj));
+      acc[1][j] = _mm512_sub_pd(acc[1][j], _mm512_mul_pd(x1, bpj));
+    }
+  }
+#pragma GCC unroll 8
+  for (int j = 0; j < NR; ++j) {
+    _mm512_storeu_pd(c + j * ldc, acc[0][j]);
+    _mm512_storeu_pd(c + j * ldc + MR, acc[1][j]);
   }
 }
 
@@ -189,21 +223,56 @@ void subtract_in_blocks(Index m, Index n, Index kc, const double* a, Index a_str
   }
 }
 
+#if QIRO_X86
+// One strip against one tile on the AVX2 path: the full tile in registers, an edge tile
+// through a local array.
+void subtract_strip_avx2(Index kc, const double* strip, const double* tile_b, double* tile,
+                         Index ldc, Index mr_used, Index nc) {
+  if (nc == NR && mr_used == MR) {
+    subtract_tile_avx2(kc, strip, tile_b, tile, ldc, tile + MR);
+  } else {
+    subtract_edge_tile_avx2(kc, strip, tile_b, tile, ldc, mr_used, nc);
+  }
+}
+
+// The blocks of subtract_in_blocks with the full strips taken two at a time in registers of
+// eight lanes, a strip left over and the edge tiles on the AVX2 path.
+void subtract_in_blocks_avx512(Index m, Index n, Index kc, const double* a, Index a_stride,
+                               const double* b, Index b_stride, double* c, Index ldc) {
+  const Index full_rows = m / MR * MR;
+  for (Index i0 = 0; i0 < m; i0 += kBlockRows) {
+    const Index i1 = std::min(m, i0 + kBlockRows);
+    for (Index j = 0; j < n; j += NR) {
+      const Index nc = std::min(NR, n - j);
+      const double* tile_b = b + j / NR * b_stride;
+      Index i = i0;
+      if (nc == NR) {
+        for (; i + 2 * MR <= std::min(i1, full_rows); i += 2 * MR) {
+          double* tile = c + i + j * ldc;
+          subtract_two_strips_avx512(kc, a + i / MR * a_stride, a + (i / MR + 1) * a_stride,
+                                     tile_b, tile, ldc, tile + 2 * MR);
+        }
+      }
+      for (; i < i1; i += MR) {
+        subtract_strip_avx2(kc, a + i / MR * a_stride, tile_b, c + i + j * ldc, ldc,
+                            std::min(MR, m - i), nc);
+      }
+    }
+  }
+}
+#endif
+
 }  // namespace
 
 void subtract_products(Index m, Index n, Index kc, const double* a, Index a_stride, const double* b,
                        Index b_stride, double* c, Index ldc) {
 #if QIRO_X86
+  if (simd::use_avx512()) {
+    subtract_in_blocks_avx512(m, n, kc, a, a_stride, b, b_stride, c, ldc);
+    return;
+  }
   if (simd::use_avx2()) {
-    subtract_in_blocks(m, n, kc, a, a_stride, b, b_stride, c, ldc,
-                       [](Index kc, const double* strip, const double* tile_b, double* tile,
-                          Index ldc, Index mr_used, Index nc) {
-                         if (nc == NR && mr_used == MR) {
-                           subtract_tile_avx2(kc, strip, tile_b, tile, ldc, tile + MR);
-                         } else {
-                           subtract_edge_tile_avx2(kc, strip, tile_b, tile, ldc, mr_used, nc);
-                         }
-                       });
+    subtract_in_blocks(m, n, kc, a, a_stride, b, b_stride, c, ldc, subtract_strip_avx2);
     return;
   }
 #endif

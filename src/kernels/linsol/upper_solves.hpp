@@ -18,8 +18,9 @@ struct UpperVector {
 
 // Back substitution of every vector: for i = nt-1 down to 0, x(i) starts as its diagonal
 // says and becomes x(i) - C1(j,i)*x(j) for j = i+1..nt-1 in ascending order. Each sum is a
-// chain of dependent subtractions that no thread can share; the vectors advance side by side,
-// so that a pass over the rows costs about one chain however many vectors it carries.
+// chain of dependent subtractions that no thread can share, each waiting for the one below:
+// the vectors are shared out among the threads of a team (one each, when there are as many
+// threads), and those of one thread advance side by side in one pass over the rows.
 //   NT       in      order of the factor
 //   A        in      (NT, NT) column-major, as LINSOL left C1
 //   VECTORS  in/out  (COUNT) the vectors; each X (NT) holds the right-hand side on entry and
@@ -29,10 +30,10 @@ void substitute_back(Index nt, const double* a, const UpperVector* vectors, Inde
 
 // Solves transpose(U)*v = x in place, U(i,i) = p(i): for i = 0..nt-1 in ascending order,
 // v(i) := v(i)/p(i), and then with pv = p(i)*v(i) every v(j), j > i, becomes
-// v(j) - C1(j,i)*pv, a row of the factor at a time in vector registers. (A pass over the factor
-// that is bound by the memory; shared out among threads it would meet at a barrier per block
-// of rows, and on a machine busy with other work each meeting waits for a thread that another
-// process holds.)
+// v(j) - C1(j,i)*pv, a row of the factor at a time in vector registers. The rows go in blocks:
+// one thread solves a block's own unknowns, then the team takes the block's rows out of the
+// unknowns below it, each thread its share of them, and meets before the next block. Every
+// v(j) receives the same operations in the same order on any number of threads.
 //   NT  in      order of the factor
 //   A   in      (NT, NT) column-major, as LINSOL left C1
 //   V   in/out  (NT) the right-hand side on entry, the solution on return
