@@ -35,8 +35,9 @@ def rows_by_label(text, title):
 
 def shown_ratio_delta(ratio):
     """How far a ratio shown to two decimals (two digits below 0.1) of two times shown to
-    three digits may be from their quotient."""
-    return 0.02 * ratio + (0.006 if ratio >= 0.1 else 0.0)
+    three digits may be from their quotient: half a unit of its last digit (at most 5 % of a
+    ratio shown to two digits) and 1 % for each time."""
+    return 0.02 * ratio + (0.006 if ratio >= 0.1 else 0.05 * ratio)
 
 
 @unittest.skipUnless(HAVE_SCIPY, WITHOUT_SCIPY)
@@ -95,11 +96,14 @@ class BenchVsScipySmall(unittest.TestCase):
             table = rows_by_label(self.text, row[0])
             program, above, setting = number(row[3]), number(row[4]), row[5]
             process, call = number(row[6]), number(row[8])
-            # solve_bvp's fastest setting is the faster of its two rows, and its process is
-            # the whole-process table's row at that setting.
+            # solve_bvp's fastest setting is the faster of its two rows (either, where both
+            # show the same time), and its process is the whole-process table's row at that
+            # setting.
             scipy_rows = [table["solve_bvp fixed mesh"], table["solve_bvp adaptive"]]
-            fastest = min(scipy_rows, key=lambda scipy_row: number(scipy_row[4]))
-            self.assertEqual((fastest[1], fastest[4]), (setting, row[8]), row)
+            least_shown = min(number(scipy_row[4]) for scipy_row in scipy_rows)
+            fastest = [(scipy_row[1], scipy_row[4]) for scipy_row in scipy_rows
+                       if number(scipy_row[4]) == least_shown]
+            self.assertIn((setting, row[8]), fastest, row)
             self.assertEqual(processes[row[0]][2:5], [setting, row[8], row[6]], row)
             self.assertRatio(row[7], program, process, row)  # process against process
             self.assertRatio(row[-2], program, call, row)  # whole process against call
