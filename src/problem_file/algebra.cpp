@@ -44,7 +44,8 @@ double number_bits(const numeric& n) {
 // numbers that the algebra computes at once when it raises E to such a power.
 double bits_under_power(const ex& e, double multiple) {
   if (is_exactly_a<numeric>(e)) return multiple * number_bits(ex_to<numeric>(e));
-  if (is_exactly_a<GiNaC::power>(e) && is_exactly_a<numeric>(e.op(1)) && ex_to<numeric>(e.op(1)).is_rational()) {
+  if (is_exactly_a<GiNaC::power>(e) && is_exactly_a<numeric>(e.op(1)) &&
+      ex_to<numeric>(e.op(1)).is_rational()) {
     const numeric exponent = ex_to<numeric>(e.op(1));
     return bits_under_power(e.op(0), multiple * std::max(std::exp2(integer_bits(exponent.numer())),
                                                          1.0));
@@ -96,7 +97,8 @@ ExpandedSize expanded_size(const ex& e, Position at) {
       size.terms *= factor.terms;
       size.bits += factor.bits + std::log2(factor.terms);
     }
-  } else if (is_exactly_a<GiNaC::power>(e) && is_integer(e.op(1)) && ex_to<numeric>(e.op(1)).is_positive()) {
+  } else if (is_exactly_a<GiNaC::power>(e) && is_integer(e.op(1)) &&
+             ex_to<numeric>(e.op(1)).is_positive()) {
     const ExpandedSize base = expanded_size(e.op(0), at);
     const double n = std::exp2(integer_bits(ex_to<numeric>(e.op(1))));
     size.terms = monomials(base.terms, n);
@@ -115,8 +117,10 @@ ExpandedSize expanded_size(const ex& e, Position at) {
 }  // namespace
 
 void check_number_size(const ex& e, Position at) {
-  const bool too_large = is_exactly_a<GiNaC::mul>(e) ? bits_under_power(e, 1) > kMaxBits
-                                             : is_exactly_a<numeric>(e) && number_bits(ex_to<numeric>(e)) > kMaxBits;
+  const bool too_large =
+      is_exactly_a<GiNaC::mul>(e)
+          ? bits_under_power(e, 1) > kMaxBits
+          : is_exactly_a<numeric>(e) && number_bits(ex_to<numeric>(e)) > kMaxBits;
   if (too_large) fail_too_many_digits(at);
 }
 
@@ -185,9 +189,11 @@ std::optional<std::string> plain_text(const ex& e) {
 
 std::string shown_text(const ex& e) {
   const auto operand = [](const ex& o) {
-    const bool compound = is_exactly_a<GiNaC::add>(o) || is_exactly_a<GiNaC::mul>(o) || is_exactly_a<GiNaC::power>(o) ||
-                          (is_exactly_a<numeric>(o) && (ex_to<numeric>(o).is_negative() ||
-                                                !ex_to<numeric>(o).is_integer()));
+    const bool compound =
+        is_exactly_a<GiNaC::add>(o) || is_exactly_a<GiNaC::mul>(o) ||
+        is_exactly_a<GiNaC::power>(o) ||
+        (is_exactly_a<numeric>(o) &&
+         (ex_to<numeric>(o).is_negative() || !ex_to<numeric>(o).is_integer()));
     std::string text = shown_text(o);
     if (compound) {
       text.insert(0, 1, '(');
@@ -198,8 +204,9 @@ std::string shown_text(const ex& e) {
   std::vector<std::string> parts;
   if (is_exactly_a<GiNaC::add>(e) || is_exactly_a<GiNaC::mul>(e)) {
     for (std::size_t i = 0; i < e.nops(); ++i) {
-      parts.push_back(is_exactly_a<GiNaC::mul>(e) && is_exactly_a<GiNaC::add>(e.op(i)) ? operand(e.op(i))
-                                                                      : shown_text(e.op(i)));
+      parts.push_back(is_exactly_a<GiNaC::mul>(e) && is_exactly_a<GiNaC::add>(e.op(i))
+                          ? operand(e.op(i))
+                          : shown_text(e.op(i)));
     }
     return joined(parts, is_exactly_a<GiNaC::add>(e) ? "+" : "*");
   }
