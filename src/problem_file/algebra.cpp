@@ -11,6 +11,7 @@ namespace qiro::problem_file {
 using GiNaC::ex;
 using GiNaC::ex_to;
 using GiNaC::is_a;
+using GiNaC::is_exactly_a;
 using GiNaC::numeric;
 
 namespace {
@@ -42,14 +43,15 @@ double number_bits(const numeric& n) {
 // The most bits of an exact number in E raised to the power of the magnitude MULTIPLE: the
 // numbers that the algebra computes at once when it raises E to such a power.
 double bits_under_power(const ex& e, double multiple) {
-  if (is_a<numeric>(e)) return multiple * number_bits(ex_to<numeric>(e));
-  if (is_a<GiNaC::power>(e) && is_a<numeric>(e.op(1)) && ex_to<numeric>(e.op(1)).is_rational()) {
+  if (is_exactly_a<numeric>(e)) return multiple * number_bits(ex_to<numeric>(e));
+  if (is_exactly_a<GiNaC::power>(e) && is_exactly_a<numeric>(e.op(1)) &&
+      ex_to<numeric>(e.op(1)).is_rational()) {
     const numeric exponent = ex_to<numeric>(e.op(1));
     return bits_under_power(e.op(0), multiple * std::max(std::exp2(integer_bits(exponent.numer())),
                                                          1.0));
   }
   double bits = 0;
-  if (is_a<GiNaC::mul>(e)) {
+  if (is_exactly_a<GiNaC::mul>(e)) {
     for (std::size_t i = 0; i < e.nops(); ++i) bits = std::max(bits, bits_under_power(e.op(i), multiple));
   }
   return bits;
@@ -79,9 +81,9 @@ double operand_bits(const ex& e, Position at) {
 
 ExpandedSize expanded_size(const ex& e, Position at) {
   ExpandedSize size{1, 0};
-  if (is_a<numeric>(e)) {
+  if (is_exactly_a<numeric>(e)) {
     size.bits = number_bits(ex_to<numeric>(e));
-  } else if (is_a<GiNaC::add>(e)) {
+  } else if (is_exactly_a<GiNaC::add>(e)) {
     size.terms = 0;
     for (std::size_t i = 0; i < e.nops(); ++i) {
       const ExpandedSize term = expanded_size(e.op(i), at);
@@ -89,13 +91,14 @@ ExpandedSize expanded_size(const ex& e, Position at) {
       size.bits = std::max(size.bits, term.bits);
     }
     size.bits += std::log2(static_cast<double>(e.nops()));
-  } else if (is_a<GiNaC::mul>(e)) {
+  } else if (is_exactly_a<GiNaC::mul>(e)) {
     for (std::size_t i = 0; i < e.nops(); ++i) {
       const ExpandedSize factor = expanded_size(e.op(i), at);
       size.terms *= factor.terms;
       size.bits += factor.bits + std::log2(factor.terms);
     }
-  } else if (is_a<GiNaC::power>(e) && is_integer(e.op(1)) && ex_to<numeric>(e.op(1)).is_positive()) {
+  } else if (is_exactly_a<GiNaC::power>(e) && is_integer(e.op(1)) &&
+             ex_to<numeric>(e.op(1)).is_positive()) {
     const ExpandedSize base = expanded_size(e.op(0), at);
     const double n = std::exp2(integer_bits(ex_to<numeric>(e.op(1))));
     size.terms = monomials(base.terms, n);
@@ -114,13 +117,15 @@ ExpandedSize expanded_size(const ex& e, Position at) {
 }  // namespace
 
 void check_number_size(const ex& e, Position at) {
-  const bool too_large = is_a<GiNaC::mul>(e) ? bits_under_power(e, 1) > kMaxBits
-                                             : is_a<numeric>(e) && number_bits(ex_to<numeric>(e)) > kMaxBits;
+  const bool too_large =
+      is_exactly_a<GiNaC::mul>(e)
+          ? bits_under_power(e, 1) > kMaxBits
+          : is_exactly_a<numeric>(e) && number_bits(ex_to<numeric>(e)) > kMaxBits;
   if (too_large) fail_too_many_digits(at);
 }
 
 void check_power_size(const ex& base, const ex& exponent, Position at) {
-  if (!is_a<numeric>(exponent) || !ex_to<numeric>(exponent).is_rational()) return;
+  if (!is_exactly_a<numeric>(exponent) || !ex_to<numeric>(exponent).is_rational()) return;
   const double multiple = std::exp2(integer_bits(ex_to<numeric>(exponent).numer()));
   if (bits_under_power(base, multiple) > kMaxBits) fail_too_many_digits(at);
 }
@@ -150,7 +155,7 @@ numeric exact_number(const std::string& text, Position at) {
   return mantissa * GiNaC::pow(numeric(10), numeric(scale));
 }
 
-bool is_integer(const ex& e) { return is_a<numeric>(e) && ex_to<numeric>(e).is_integer(); }
+bool is_integer(const ex& e) { return is_exactly_a<numeric>(e) && ex_to<numeric>(e).is_integer(); }
 
 std::string joined(std::vector<std::string> parts, const char* separator) {
   std::sort(parts.begin(), parts.end());
@@ -168,8 +173,8 @@ std::string integer_text(const numeric& n) { return std::to_string(n.to_long());
 // rational number whose numerator and denominator have fewer than 63 bits: the digits without
 // a stream.
 std::optional<std::string> plain_text(const ex& e) {
-  if (is_a<GiNaC::symbol>(e)) return ex_to<GiNaC::symbol>(e).get_name();
-  if (!is_a<numeric>(e) || !ex_to<numeric>(e).is_rational()) return std::nullopt;
+  if (is_exactly_a<GiNaC::symbol>(e)) return ex_to<GiNaC::symbol>(e).get_name();
+  if (!is_exactly_a<numeric>(e) || !ex_to<numeric>(e).is_rational()) return std::nullopt;
   const numeric& n = ex_to<numeric>(e);
   if (n.is_integer()) {
     if (n.int_length() < 63) return integer_text(n);
@@ -184,9 +189,11 @@ std::optional<std::string> plain_text(const ex& e) {
 
 std::string shown_text(const ex& e) {
   const auto operand = [](const ex& o) {
-    const bool compound = is_a<GiNaC::add>(o) || is_a<GiNaC::mul>(o) || is_a<GiNaC::power>(o) ||
-                          (is_a<numeric>(o) && (ex_to<numeric>(o).is_negative() ||
-                                                !ex_to<numeric>(o).is_integer()));
+    const bool compound =
+        is_exactly_a<GiNaC::add>(o) || is_exactly_a<GiNaC::mul>(o) ||
+        is_exactly_a<GiNaC::power>(o) ||
+        (is_exactly_a<numeric>(o) &&
+         (ex_to<numeric>(o).is_negative() || !ex_to<numeric>(o).is_integer()));
     std::string text = shown_text(o);
     if (compound) {
       text.insert(0, 1, '(');
@@ -195,21 +202,22 @@ std::string shown_text(const ex& e) {
     return text;
   };
   std::vector<std::string> parts;
-  if (is_a<GiNaC::add>(e) || is_a<GiNaC::mul>(e)) {
+  if (is_exactly_a<GiNaC::add>(e) || is_exactly_a<GiNaC::mul>(e)) {
     for (std::size_t i = 0; i < e.nops(); ++i) {
-      parts.push_back(is_a<GiNaC::mul>(e) && is_a<GiNaC::add>(e.op(i)) ? operand(e.op(i))
-                                                                      : shown_text(e.op(i)));
+      parts.push_back(is_exactly_a<GiNaC::mul>(e) && is_exactly_a<GiNaC::add>(e.op(i))
+                          ? operand(e.op(i))
+                          : shown_text(e.op(i)));
     }
-    return joined(parts, is_a<GiNaC::add>(e) ? "+" : "*");
+    return joined(parts, is_exactly_a<GiNaC::add>(e) ? "+" : "*");
   }
-  if (is_a<GiNaC::power>(e)) return operand(e.op(0)) + "^" + operand(e.op(1));
+  if (is_exactly_a<GiNaC::power>(e)) return operand(e.op(0)) + "^" + operand(e.op(1));
   if (is_a<GiNaC::function>(e)) {
     for (std::size_t i = 0; i < e.nops(); ++i) parts.push_back(shown_text(e.op(i)));
     std::string text = ex_to<GiNaC::function>(e).get_name() + "(";
     for (std::size_t i = 0; i < parts.size(); ++i) text += (i > 0 ? "," : "") + parts[i];
     return text + ")";
   }
-  if (is_a<GiNaC::constant>(e)) return "pi";
+  if (is_exactly_a<GiNaC::constant>(e)) return "pi";
   if (std::optional<std::string> plain = plain_text(e)) return std::move(*plain);
   std::ostringstream text;
   text << e;

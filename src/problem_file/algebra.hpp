@@ -2,6 +2,13 @@
 // rationals, an operation whose failure becomes a mistake at its place in the file, the bounds
 // that keep a short file from growing the algebra without end, and the text of an expression
 // as the messages show it.
+//
+// The reader asks of the nodes of an expression which class of the algebra they are: a number,
+// a symbol, a sum, a product, a power or pi, classes of which no subclass ever stands in an
+// expression here. It asks with is_exactly_a (one comparison of the node's type) rather than
+// is_a (a cast through the class tree, several times the work where the answer is no, which it
+// mostly is); a function is still asked with is_a, since a derivative of one is of a class of
+// its own.
 #pragma once
 
 #include <ginac/ginac.h>

@@ -77,7 +77,7 @@ ex ExpressionParser::power(Place place) {
   const ex exponent = unary(place);
   // 0^0 and 0 to a negative power, refused before the algebra refuses them (which leaves what
   // it had begun allocated).
-  if (base.is_zero() && GiNaC::is_a<numeric>(exponent) &&
+  if (base.is_zero() && GiNaC::is_exactly_a<numeric>(exponent) &&
       !GiNaC::ex_to<numeric>(exponent).is_positive()) {
     fail(op.at, exponent.is_zero() ? "0^0 is not defined" : "division by zero");
   }

@@ -12,6 +12,7 @@ namespace qiro::problem_file {
 using GiNaC::ex;
 using GiNaC::ex_to;
 using GiNaC::is_a;
+using GiNaC::is_exactly_a;
 using GiNaC::numeric;
 
 namespace {
@@ -102,7 +103,7 @@ void FormulaWriter::write_product(const ex& e, std::string& out) const {
     const ex factor = e.op(i);
     std::string text;
     std::string p, q;
-    if (is_a<numeric>(factor) && ex_to<numeric>(factor).is_rational() &&
+    if (is_exactly_a<numeric>(factor) && ex_to<numeric>(factor).is_rational() &&
         !ex_to<numeric>(factor).is_integer() &&
         exact_integer_text(ex_to<numeric>(factor).numer(), p) &&
         exact_integer_text(ex_to<numeric>(factor).denom(), q)) {
@@ -110,7 +111,7 @@ void FormulaWriter::write_product(const ex& e, std::string& out) const {
       denominator.push_back(q);
       continue;
     }
-    if (is_a<GiNaC::power>(factor) && is_integer(factor.op(1)) &&
+    if (is_exactly_a<GiNaC::power>(factor) && is_integer(factor.op(1)) &&
         ex_to<numeric>(factor.op(1)).is_negative()) {
       const numeric n = -ex_to<numeric>(factor.op(1));
       if (n == 1) {
@@ -150,17 +151,17 @@ void FormulaWriter::write_call(const ex& e, std::string& out) const {
 }
 
 void FormulaWriter::write_formula(const ex& e, std::string& out) const {
-  if (is_a<numeric>(e)) {
+  if (is_exactly_a<numeric>(e)) {
     const numeric n = ex_to<numeric>(e);
     if (!n.is_real()) throw std::domain_error("a value that is not a real number");
     out += real_text(n);
-  } else if (is_a<GiNaC::symbol>(e)) {
+  } else if (is_exactly_a<GiNaC::symbol>(e)) {
     const std::string* name = values_.name_of(e);
     if (name == nullptr && variables_ != nullptr) name = variables_->name_of(e);
     out += name != nullptr ? *name : "x";
-  } else if (is_a<GiNaC::constant>(e)) {
+  } else if (is_exactly_a<GiNaC::constant>(e)) {
     out += number_text(ex_to<numeric>(e.evalf()).to_double());
-  } else if (is_a<GiNaC::add>(e)) {
+  } else if (is_exactly_a<GiNaC::add>(e)) {
     // The terms in the order of their texts: the algebra keeps them in an order that changes
     // from run to run, and the sum must not.
     std::vector<std::string> terms(e.nops());
@@ -168,10 +169,10 @@ void FormulaWriter::write_formula(const ex& e, std::string& out) const {
     out += '(';
     out += joined(terms, "+");
     out += ')';
-  } else if (is_a<GiNaC::mul>(e)) {
+  } else if (is_exactly_a<GiNaC::mul>(e)) {
     write_product(e, out);
-  } else if (is_a<GiNaC::power>(e)) {
-    if (!is_a<numeric>(e.op(1))) {
+  } else if (is_exactly_a<GiNaC::power>(e)) {
+    if (!is_exactly_a<numeric>(e.op(1))) {
       out += "(";
       write_formula(e.op(0), out);
       out += "^";

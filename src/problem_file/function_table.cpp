@@ -17,8 +17,8 @@ DECLARE_FUNCTION_1P(log10)
 namespace {
 
 bool exact_numbers(const GiNaC::ex& a, const GiNaC::ex& b) {
-  return GiNaC::is_a<GiNaC::numeric>(a) && GiNaC::ex_to<GiNaC::numeric>(a).is_rational() &&
-         GiNaC::is_a<GiNaC::numeric>(b) && GiNaC::ex_to<GiNaC::numeric>(b).is_rational();
+  return GiNaC::is_exactly_a<GiNaC::numeric>(a) && GiNaC::ex_to<GiNaC::numeric>(a).is_rational() &&
+         GiNaC::is_exactly_a<GiNaC::numeric>(b) && GiNaC::ex_to<GiNaC::numeric>(b).is_rational();
 }
 
 // min and max of two exact numbers are exact (they may bound a for); of anything else they

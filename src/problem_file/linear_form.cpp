@@ -16,7 +16,7 @@ namespace {
 
 // Adds the symbols of E, at every depth, to SYMBOLS.
 void add_symbols(const ex& e, SymbolSet& symbols) {
-  if (GiNaC::is_a<GiNaC::symbol>(e)) {
+  if (GiNaC::is_exactly_a<GiNaC::symbol>(e)) {
     symbols.insert(e);
     return;
   }
@@ -38,7 +38,7 @@ bool holds_unknown(const ex& e, const SymbolSet& unknowns) {
 
 // The terms of EXPANDED.
 GiNaC::exvector terms_of(const ex& expanded) {
-  if (!GiNaC::is_a<GiNaC::add>(expanded)) return {expanded};
+  if (!GiNaC::is_exactly_a<GiNaC::add>(expanded)) return {expanded};
   GiNaC::exvector terms;
   for (std::size_t t = 0; t < expanded.nops(); ++t) terms.push_back(expanded.op(t));
   return terms;

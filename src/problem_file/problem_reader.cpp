@@ -128,7 +128,8 @@ void ProblemReader::let_statement(TokenStream& in) {
   if (sizes_.let_value && sizes_.let_value->first == name.text) value = sizes_.let_value->second;
   // An exact number stays exact (it may be an index); any other value is evaluated now and
   // stands in the algebra as a name of its own.
-  if (GiNaC::is_a<GiNaC::numeric>(value) && GiNaC::ex_to<GiNaC::numeric>(value).is_rational()) {
+  if (GiNaC::is_exactly_a<GiNaC::numeric>(value) &&
+      GiNaC::ex_to<GiNaC::numeric>(value).is_rational()) {
     scope_.bind(name.text, value);
     return;
   }
