@@ -33,7 +33,13 @@ void add_hierarchy(std::vector<GroupDirectory>& directories, const std::string& 
 std::optional<std::string> file_text(const std::string& path) {
   std::ifstream in(path);
   if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // A read can fail after the open succeeded: /proc/self/task/T/stat of a thread that has
+  // ended since its directory was listed fails with ESRCH, and the file buffer throws then.
+  try {
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    return std::nullopt;
+  }
 }
 
 std::optional<long long> leading_number(std::string_view text) {

@@ -16,7 +16,7 @@
 
 namespace qiro {
 
-// The contents of the file at PATH, or empty when it cannot be read.
+// The contents of the file at PATH, or empty when it cannot be opened or read.
 std::optional<std::string> file_text(const std::string& path);
 
 // The number at the start of TEXT (after blanks), or empty.

@@ -45,6 +45,16 @@ TEST(ControlGroups, DirectoriesOfTheGroupAndTheGroupsAboveIt) {
   }
 }
 
+// A file that opens but cannot be read (a directory: EISDIR; a thread's stat file after the
+// thread ended: ESRCH) is a file that cannot be read, not an exception.
+TEST(ControlGroups, FileTextOfWhatCannotBeRead) {
+  EXPECT_EQ(file_text(::testing::TempDir()), std::nullopt);
+  EXPECT_EQ(file_text(::testing::TempDir() + "/no-such-file-here"), std::nullopt);
+  const auto own = file_text("/proc/self/stat");
+  ASSERT_TRUE(own.has_value());
+  EXPECT_NE(own->find(')'), std::string::npos);
+}
+
 TEST(ControlGroups, LeadingNumbers) {
   EXPECT_EQ(leading_number("9223372036854771712\n"), 9223372036854771712LL);
   EXPECT_EQ(leading_number("  536870912"), 536870912LL);
