@@ -1,8 +1,9 @@
 // The factorisation and solve of one local-rule system by the sparse direct solvers that
 // Debian ships, for the choice of the program's own (sparse_lu.cpp). The system comes from
-// the file that sparse_stages_NAME writes; nothing of the program is linked, so that each
-// solver takes the system's shared BLAS (libblas.so.3: the serial or the threaded OpenBLAS,
-// as the library search path chooses, its threads OPENBLAS_NUM_THREADS).
+// the file that sparse_stages_NAME writes; nothing of the program is linked (its UMFPACK
+// settings come from a header), so that each solver takes the system's shared BLAS
+// (libblas.so.3: the serial or the threaded OpenBLAS, as the library search path chooses, its
+// threads OPENBLAS_NUM_THREADS).
 //
 //   sparse_factorisation_bench SYSTEM-FILE SOLVER
 //
@@ -18,7 +19,6 @@
 #include <SuiteSparseQR_C.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +26,10 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "lap.hpp"
+
+#include "solver/local_rules/umfpack_settings.hpp"
 
 namespace {
 
@@ -71,19 +75,6 @@ double residual(const System& s, const std::vector<double>& x) {
   return largest_r / largest_b;
 }
 
-class Lap {
- public:
-  double next() {
-    const auto now = std::chrono::steady_clock::now();
-    const double seconds = std::chrono::duration<double>(now - start_).count();
-    start_ = now;
-    return seconds;
-  }
-
- private:
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-};
-
 struct Times {
   double analysis = 0, factorisation = 0, solve = 0;
 };
@@ -92,12 +83,7 @@ Times by_umfpack(const System& s, std::vector<double>& x) {
   const std::vector<SuiteSparse_long> Ap(s.Ap.begin(), s.Ap.end());
   const std::vector<SuiteSparse_long> Ai(s.Ai.begin(), s.Ai.end());
   double control[UMFPACK_CONTROL], info[UMFPACK_INFO];
-  umfpack_dl_defaults(control);
-  control[UMFPACK_STRATEGY] = UMFPACK_STRATEGY_UNSYMMETRIC;
-  control[UMFPACK_ORDERING] = UMFPACK_ORDERING_CHOLMOD;
-  control[UMFPACK_PIVOT_TOLERANCE] = 1.0;
-  control[UMFPACK_SCALE] = UMFPACK_SCALE_MAX;
-  control[UMFPACK_IRSTEP] = 0;
+  qiro::set_umfpack_settings(control);
   Times t;
   Lap lap;
   void* symbolic = nullptr;

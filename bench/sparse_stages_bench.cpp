@@ -12,7 +12,6 @@
 // SYSTEM-FILE the assembled system is written to it instead of solved, for the comparison of
 // sparse solvers (sparse_factorisation_bench.cpp): n, the entry count, then Ap, Ai, Ax and b,
 // in the machine's own binary form (int64 counts, int32 indices, doubles).
-#include <chrono>
 #include <cstdio>
 #include <algorithm>
 #include <cstdint>
@@ -21,6 +20,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "lap.hpp"
 
 #include "base/process_limits.hpp"
 #include "driver/input_reader.hpp"
@@ -35,20 +36,6 @@
 #include "solver/result_section.hpp"
 
 namespace {
-
-// Seconds since the last call, or since its creation.
-class Lap {
- public:
-  double next() {
-    const auto now = std::chrono::steady_clock::now();
-    const double seconds = std::chrono::duration<double>(now - start_).count();
-    start_ = now;
-    return seconds;
-  }
-
- private:
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-};
 
 std::int32_t largest_order(const qiro::RunParameters& p) {
   std::int32_t MM = 1;

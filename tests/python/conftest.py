@@ -50,6 +50,17 @@ def csv_rows(path):
     return [line.split(",") for line in lines[1:]]
 
 
+def assert_solution_is_the_csvs(sol, path):
+    """Every node of the one-unknown solution SOL is the row of the program's --csv file at
+    PATH, abscissa and derivatives bit for bit."""
+    rows = csv_rows(path)
+    assert len(rows) == len(sol.x)
+    for _, node, x, *cells in rows:
+        l = int(node)
+        assert float(x).hex() == sol.x[l].hex()
+        assert [float(c).hex() for c in cells] == [v.hex() for v in sol.y[0][:, l]]
+
+
 @pytest.fixture
 def run_dir(tmp_path):
     folder = tmp_path / "a run with blanks"

@@ -11,7 +11,8 @@ import numpy as np
 import pytest
 
 import qiro
-from conftest import SOURCE_DIR, csv_rows, message_of, run_qiro_expr, write_input
+from conftest import (SOURCE_DIR, assert_solution_is_the_csvs, csv_rows, message_of,
+                      run_qiro_expr, write_input)
 
 # The forced oscillator of examples/forced_oscillator on [0, 2]: y = (1 + x) sin x.
 OSCILLATOR = """equation 1:  y1'' + y1 = 2*cos(x)
@@ -131,12 +132,7 @@ def test_on_meshes_and_by_newtons_method_the_numbers_are_the_programs(path, run_
     assert program.returncode == 0, program.stderr
     sol = qiro.solve(text, (0.0, 1.0), N, rule=MDL, order=P, report=True, estimate=True,
                      **arguments)
-    rows = csv_rows(run_dir / "s.csv")
-    assert len(rows) == len(sol.x)
-    for _, node, x, *cells in rows:
-        l = int(node)
-        assert float(x).hex() == sol.x[l].hex()
-        assert [float(c).hex() for c in cells] == [v.hex() for v in sol.y[0][:, l]]
+    assert_solution_is_the_csvs(sol, run_dir / "s.csv")
     assert sol.report.encode() == (run_dir / "QIRO-OUTPUT.DAT").read_bytes()
     estimate = [(int(u), int(k), float(e).hex(), flag) for u, k, _, e, _, flag in
                 csv_rows(run_dir / "e.csv")]

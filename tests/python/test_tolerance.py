@@ -10,7 +10,7 @@ import numpy as np
 import pytest
 
 import qiro
-from conftest import csv_rows, run_qiro_expr, write_input
+from conftest import assert_solution_is_the_csvs, csv_rows, run_qiro_expr, write_input
 
 
 def layer_problem(eps):
@@ -56,12 +56,7 @@ def test_the_solution_and_its_report_are_the_programs(run_dir):
     assert program.returncode == 0, program.stderr
     sol = qiro.solve(layer_problem(eps), (0.0, 1.0), 10, print_level=1,
                      tolerance=float(tolerance), report=True, estimate=True)
-    rows = csv_rows(run_dir / "s.csv")
-    assert len(rows) == len(sol.x)
-    for _, node, x, *cells in rows:
-        l = int(node)
-        assert float(x).hex() == sol.x[l].hex()
-        assert [float(c).hex() for c in cells] == [v.hex() for v in sol.y[0][:, l]]
+    assert_solution_is_the_csvs(sol, run_dir / "s.csv")
     assert sol.report.encode() == (run_dir / "QIRO-OUTPUT.DAT").read_bytes()
     estimate = csv_rows(run_dir / "e.csv")
     assert [(int(u), int(k), float(e).hex()) for u, k, _, e, *_ in estimate] == \

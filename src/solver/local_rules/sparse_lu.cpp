@@ -10,6 +10,7 @@
 
 #include "base/run_end.hpp"
 #include "solver/local_rules/multifrontal_libraries.hpp"
+#include "solver/local_rules/umfpack_settings.hpp"
 #include "solver/storage.hpp"
 
 namespace qiro {
@@ -112,30 +113,17 @@ bool solve_left_looking(const SparseSystem& system, double EPS, std::vector<doub
   return true;
 }
 
-// UMFPACK's settings and objects, released through UMFPACK; its 64-bit interface, because the
-// factors of a large system outgrow the 32-bit one's storage long before the system outgrows
-// 32-bit indices (the heat chain of 100 cells at N = 10,000 already does).
-//   STRATEGY         unsymmetric: columns ordered for any choice of pivot rows, as for KLU
-//   ORDERING         CHOLMOD: COLAMD, and METIS nested dissection of A^T*A where COLAMD's
-//                    order fills much (a grid of many unknowns by many nodes)
-//   PIVOT_TOLERANCE  1: partial pivoting, every pivot the largest magnitude in its column
-//   SCALE            every row divided by its largest magnitude, as for KLU
-//   IRSTEP           0: the solution of the factored system without iterative refinement,
-//                    as the left-looking solve and the specified solve give it
+// UMFPACK's settings (umfpack_settings.hpp) and objects, released through UMFPACK; its 64-bit
+// interface, because the factors of a large system outgrow the 32-bit one's storage long
+// before the system outgrows 32-bit indices (the heat chain of 100 cells at N = 10,000
+// already does).
 struct Umfpack {
   double control[UMFPACK_CONTROL];
   double info[UMFPACK_INFO];
   void* symbolic = nullptr;
   void* numeric = nullptr;
 
-  Umfpack() {
-    umfpack_dl_defaults(control);
-    control[UMFPACK_STRATEGY] = UMFPACK_STRATEGY_UNSYMMETRIC;
-    control[UMFPACK_ORDERING] = UMFPACK_ORDERING_CHOLMOD;
-    control[UMFPACK_PIVOT_TOLERANCE] = 1.0;
-    control[UMFPACK_SCALE] = UMFPACK_SCALE_MAX;
-    control[UMFPACK_IRSTEP] = 0;
-  }
+  Umfpack() { set_umfpack_settings(control); }
   Umfpack(const Umfpack&) = delete;
   Umfpack& operator=(const Umfpack&) = delete;
   ~Umfpack() {
