@@ -14,7 +14,9 @@
 # shared library of libmuparser-dev, as before.
 #
 # qiro_muparser(VARIABLE): sets VARIABLE to the target that the language links (qiro_muparser,
-# or muparser::muparser for the shared library), or to nothing when there is neither.
+# or muparser::muparser for the shared library), or to nothing when there is neither; the
+# source it was compiled from stays in QIRO_MUPARSER_SOURCE_DIR, for the tests that configure
+# this tree again.
 set(QIRO_MUPARSER_SOURCE "" CACHE PATH
     "muParser's source (src/ and include/) to build it static for qiro-expr; empty: Debian's")
 
@@ -83,6 +85,7 @@ function(qiro_muparser variable)
   if(NOT source)
     qiro_debian_muparser_source(source)
   endif()
+  set(QIRO_MUPARSER_SOURCE_DIR "" CACHE INTERNAL "muParser's source that qiro_muparser is built from")
   if(NOT source OR NOT EXISTS "${source}/include/muParser.h")
     message(STATUS "qiro-expr links the shared muParser (no source of muParser "
                    "${QIRO_MUPARSER_VERSION} to build it static): its start is 2 ms longer")
@@ -106,5 +109,6 @@ function(qiro_muparser variable)
   include(GNUInstallDirs)
   install(FILES "${source}/LICENSE" DESTINATION ${CMAKE_INSTALL_DOCDIR}
           RENAME muparser-LICENSE)
+  set(QIRO_MUPARSER_SOURCE_DIR "${source}" CACHE INTERNAL "muParser's source that qiro_muparser is built from")
   set(${variable} qiro_muparser PARENT_SCOPE)
 endfunction()

@@ -255,12 +255,15 @@ class UserProblemBuild : public ::testing::Test {
     return result.status;
   }
 
+  // Configures this source tree with muParser's source of the suite's own build, so that the
+  // configure downloads nothing.
   int configure(const std::string& problem_switch, std::string& log) const {
     return run_in_directory(
         std::string("'" QIRO_CMAKE_COMMAND "' -S '" QIRO_SOURCE_DIR "' -B build ") +
             problem_switch +
             " -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release"
-            " '-DCMAKE_CXX_COMPILER=" QIRO_CXX_COMPILER "'",
+            " '-DCMAKE_CXX_COMPILER=" QIRO_CXX_COMPILER "'"
+            " '-DQIRO_MUPARSER_SOURCE=" QIRO_MUPARSER_SOURCE_DIR "'",
         log);
   }
 
